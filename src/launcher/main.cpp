@@ -1,0 +1,6 @@
+#include "persk/persk.hpp"
+
+int main() {
+    persk::initialise();
+    return 0;
+}

@@ -1,0 +1,29 @@
+// IANA time zones and the countries of the time-zone database.
+#pragma once
+
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace platform::tz {
+
+struct unknown_zone : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// A wall-clock reading in one zone.
+struct local_time {
+    int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
+    int microsecond = 0;
+    int weekday = 0;  // Monday 0
+};
+
+std::vector<std::string> zone_names();                      // every IANA zone name, sorted
+local_time now_in(const std::string& zone);                 // throws unknown_zone
+local_time machine_now();                                   // the machine's local clock
+std::string machine_zone();                                 // $TZ when set, else /etc/localtime, else "UTC"
+std::vector<std::string> zones_of_country(const std::string& code);  // zone.tab order; empty when none
+std::vector<std::string> country_codes();                   // iso3166.tab order
+bool is_zone(const std::string& zone);
+
+}  // namespace platform::tz
