@@ -98,8 +98,8 @@ std::shared_ptr<dalvo::cloud::microsoft_calendar_client> mao;
 std::optional<std::string> status;
 
 quennet::tarvin* log = nullptr;
-Mywin* frame = nullptr;
-Mywin* cl = nullptr;
+main_window* frame = nullptr;
+main_window* cl = nullptr;
 std::string path;
 std::optional<long long> token;
 std::optional<std::pair<std::string, std::string>> MC;

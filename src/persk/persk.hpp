@@ -17,8 +17,7 @@
 #include <vector>
 
 #include "persk/types.hpp"
-
-class Mywin;
+#include "persk/window.hpp"
 
 namespace platform {
 class sound_stream;
@@ -95,8 +94,8 @@ extern std::optional<std::string> status;
 
 // Values that other modules set at run time; empty until their writer sets them.
 extern quennet::tarvin* log;
-extern Mywin* frame;
-extern Mywin* cl;
+extern main_window* frame;
+extern main_window* cl;
 extern std::string path;
 extern std::optional<long long> token;
 extern std::optional<std::pair<std::string, std::string>> MC;
