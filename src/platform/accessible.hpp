@@ -4,11 +4,15 @@
 #include <string>
 
 class wxWindow;
+class wxString;
 
 namespace platform {
 
 // Sets the window's name and the name the screen reader reads (on GTK, the ATK name of its
 // widget and of its connect widget; for our list class, of its tree view as well).
 void set_accessible_name(wxWindow* window, const std::string& name);
+
+// Only the screen reader's part of the above, for controls that set their window name themselves.
+void name_for_screen_reader(wxWindow* window, const wxString& name);
 
 }  // namespace platform

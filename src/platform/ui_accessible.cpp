@@ -1,0 +1,44 @@
+#include "platform/accessible.hpp"
+
+#include <wx/dataview.h>
+#include <wx/window.h>
+
+#ifdef __WXGTK__
+#include <gtk/gtk.h>
+#endif
+
+namespace platform {
+
+namespace {
+
+#ifdef __WXGTK__
+void name_widget(GtkWidget* widget, const char* name) {
+    if (!widget) return;
+    if (AtkObject* accessible = gtk_widget_get_accessible(widget)) atk_object_set_name(accessible, name);
+}
+#endif
+
+}  // namespace
+
+void name_for_screen_reader([[maybe_unused]] wxWindow* window, [[maybe_unused]] const wxString& name) {
+#ifdef __WXGTK__
+    // wxGTK keeps the window name to itself; the screen reader reads the ATK name.
+    const wxScopedCharBuffer utf8 = name.utf8_str();
+    GtkWidget* handle = window->GetHandle();
+    name_widget(handle, utf8.data());
+    GtkWidget* connect = window->GetConnectWidget();
+    if (connect != handle) name_widget(connect, utf8.data());
+    if (auto* list = dynamic_cast<wxDataViewCtrl*>(window)) {
+        GtkWidget* tree = list->GtkGetTreeView();
+        if (tree != handle && tree != connect) name_widget(tree, utf8.data());
+    }
+#endif
+}
+
+void set_accessible_name(wxWindow* window, const std::string& name) {
+    const wxString text = wxString::FromUTF8(name);
+    window->SetName(text);
+    name_for_screen_reader(window, text);
+}
+
+}  // namespace platform

@@ -1,0 +1,99 @@
+// The one list control of Merivane: the interface of a report-style wxListCtrl (columns with a
+// heading, rows of text, a focused row, selected rows) on a control that screen readers can read.
+// wxGTK has no native wxListCtrl and its generic one shows a screen reader nothing, so on GTK the
+// list is a wxDataViewListCtrl: a native GtkTreeView whose rows, heading and cursor are exposed.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include <wx/dataview.h>
+#include <wx/event.h>
+
+namespace platform {
+
+// A list event as the screens use it: the row it concerns and that row's text.
+class list_event : public wxCommandEvent {
+public:
+    list_event(wxEventType type = wxEVT_NULL, int id = 0) : wxCommandEvent(type, id) {}
+
+    const wxString& GetText() const { return text_; }
+    long GetIndex() const { return index_; }
+    // Key events only: the key code (wxKeyEvent::GetKeyCode) and its modifiers.
+    int GetKeyCode() const { return key_code_; }
+    int GetModifiers() const { return modifiers_; }
+
+    void SetText(const wxString& text) { text_ = text; }
+    void SetIndex(long index) { index_ = index; }
+    void SetKey(int code, int modifiers) { key_code_ = code; modifiers_ = modifiers; }
+
+    wxEvent* Clone() const override { return new list_event(*this); }
+
+private:
+    wxString text_;
+    long index_ = -1;
+    int key_code_ = 0;
+    int modifiers_ = 0;
+};
+
+// A row became selected (raised for selections made by code as well, as wxListCtrl does).
+wxDECLARE_EVENT(LIST_ROW_SELECTED, list_event);
+// A row was activated: Enter or a double click.
+wxDECLARE_EVENT(LIST_ROW_ACTIVATED, list_event);
+// A key was pressed in the list; the text is the focused row's. Call Skip() to let the list
+// handle the key as usual; a handled key does not reach the list.
+wxDECLARE_EVENT(LIST_KEY_DOWN, list_event);
+// The context menu was asked for (right click, the Menu key, Shift+F10); the text is the focused row's.
+wxDECLARE_EVENT(LIST_CONTEXT_MENU, list_event);
+
+class report_list : public wxDataViewListCtrl {
+public:
+    // `style`: wxLC_SINGLE_SEL for single selection; without it several rows may be selected.
+    report_list(wxWindow* parent, wxWindowID id = wxID_ANY, long style = 0,
+                const wxString& name = "listCtrl");
+
+    // The window name is the list's accessible name as well.
+    void SetName(const wxString& name) override;
+
+    // Columns. Only one column is used by the screens; `col` beyond the end appends.
+    long InsertColumn(long col, const wxString& heading);
+    bool DeleteAllColumns();
+    void SetColumnHeading(long col, const wxString& heading);
+    wxString GetColumnHeading(long col) const;
+
+    // Rows.
+    long InsertItem(long index, const wxString& text);
+    bool DeleteItem(long index);
+    bool DeleteAllItems();
+    bool ClearAll();  // rows and columns
+    long GetItemCount() const;
+    wxString GetItemText(long index, int col = 0) const;
+    void SetItemText(long index, const wxString& text);
+    long FindItem(long start, const wxString& text) const;
+
+    // The focused row (the keyboard cursor), -1 when none. Focus() also scrolls it into view.
+    long GetFocusedItem() const;
+    void Focus(long index);
+    void EnsureVisible(long index);
+
+    // Selection. Select() leaves the other rows as they are (unless the list is single-selection).
+    void Select(long index, bool on = true);
+    bool IsSelected(long index) const;
+    long GetFirstSelected() const;
+    long GetNextSelected(long after) const;
+    int GetSelectedItemCount() const;
+
+private:
+    void on_selection_changed(wxDataViewEvent& event);
+    void on_activated(wxDataViewEvent& event);
+    void on_item_context_menu(wxDataViewEvent& event);
+    void on_key_down(wxKeyEvent& event);
+    // Raises the row-selected event for every row selected since the last look.
+    void report_new_selections();
+    void raise(wxEventType type, long index, int key_code = 0, int modifiers = 0);
+
+    std::vector<bool> known_selected_;
+    bool reporting_ = false;
+};
+
+}  // namespace platform
