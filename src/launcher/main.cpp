@@ -1,6 +1,6 @@
-#include "persk/persk.hpp"
+// Merivane: the program the user starts.
+#include "launcher/launch.hpp"
 
-int main() {
-    persk::initialise();
-    return 0;
+int main(int argc, char** argv) {
+    return launcher::launch(argc, argv, launcher::program_steps());
 }

@@ -1,0 +1,45 @@
+#include "program/end.hpp"
+
+#include <filesystem>
+#include <fstream>
+
+#include <wx/app.h>
+
+#include "persk/persk.hpp"
+#include "platform/process.hpp"
+#include "program/mywin.hpp"
+#include "program/workers.hpp"
+
+namespace program {
+
+namespace {
+
+// pid.pid goes with a normal end, unless a later copy has written its own id since.
+void remove_own_pid() {
+    const std::filesystem::path pid_file = std::filesystem::path(persk::path) / "pid.pid";
+    long long pid = 0;
+    {
+        std::ifstream in(pid_file);
+        if (!(in >> pid)) return;
+    }
+    if (pid != platform::process::current_pid()) return;
+    std::error_code error;
+    std::filesystem::remove(pid_file, error);
+}
+
+}  // namespace
+
+void leave_event_loop() {
+    if (wxTheApp && wxTheApp->IsMainLoopRunning()) wxTheApp->ExitMainLoop();
+}
+
+void finish(Mywin* window) {
+    workers::join_all();
+    remove_own_pid();
+    if (persk::cl == window) persk::cl = nullptr;
+    if (persk::frame == window) persk::frame = nullptr;
+    window->Destroy();
+    if (wxTheApp) wxTheApp->ProcessIdle();
+}
+
+}  // namespace program

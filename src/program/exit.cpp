@@ -1,0 +1,22 @@
+// The one way the program ends.
+#include "program/end.hpp"
+#include "program/mywin.hpp"
+#include "program/workers.hpp"
+
+void Mywin::bind_exit(wxButton* button) {
+    button->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { endit(); });
+}
+
+void Mywin::endit() {
+    if (ending_) return;  // a second close or "Exit!" during the end starts no second save
+    ending_ = true;
+    timer.Stop();
+    timer2.Stop();
+    program::workers::start("save", save_work);
+    // Workers waiting for window work are let go; what they asked for is dropped.
+    close_ui_gate();
+    Hide();
+    // The event loop ends; the start-up then waits for the save, loader and sync threads
+    // and destroys the window (program::finish).
+    program::leave_event_loop();
+}

@@ -1,0 +1,60 @@
+#include "program/modal.hpp"
+
+#include <wx/dirdlg.h>
+#include <wx/filedlg.h>
+#include <wx/msgdlg.h>
+
+#include "platform/browser.hpp"
+#include "program/mkm.hpp"
+#include "program/text.hpp"
+
+namespace program {
+
+namespace {
+
+class real_dialogs : public modal {
+public:
+    int message(const std::string& text, const std::string& caption, long style) override {
+        return wxMessageBox(wx(text), wx(caption), style, nullptr);
+    }
+
+    std::string prompt(const std::string& title, const std::string& caption, bool new_lines) override {
+        auto* dialog = new mkm(nullptr, wx(title), wx(caption), new_lines);
+        dialog->SetName(wx(title));
+        dialog->ShowModal();
+        const std::string text = utf8(dialog->GetValue());
+        dialog->Destroy();
+        return text;
+    }
+
+    std::optional<std::string> open_file(const std::string& message, const std::string& wildcard) override {
+        wxFileDialog dialog(nullptr, wx(message), wxString(), wxString(), wx(wildcard), wxFD_OPEN | wxFD_FILE_MUST_EXIST);
+        if (dialog.ShowModal() != wxID_OK) return std::nullopt;
+        return utf8(dialog.GetPath());
+    }
+
+    std::optional<std::string> choose_folder(const std::string& message) override {
+        wxDirDialog dialog(nullptr, wx(message));
+        if (dialog.ShowModal() != wxID_OK) return std::nullopt;
+        return utf8(dialog.GetPath());
+    }
+
+    bool open_browser(const std::string& url) override { return platform::open_in_browser(url); }
+};
+
+std::shared_ptr<modal>& installed() {
+    static std::shared_ptr<modal> current = std::make_shared<real_dialogs>();
+    return current;
+}
+
+}  // namespace
+
+modal& dialogs() {
+    return *installed();
+}
+
+void install_dialogs(std::shared_ptr<modal> stand_in) {
+    installed() = stand_in ? std::move(stand_in) : std::make_shared<real_dialogs>();
+}
+
+}  // namespace program

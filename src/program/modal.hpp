@@ -1,0 +1,33 @@
+// Every modal question the program asks goes through here, so tests can answer in its place.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace program {
+
+class modal {
+public:
+    virtual ~modal() = default;
+
+    // A message box; `style` as for wxMessageBox (wxOK | wxICON_INFORMATION, wxYES_NO, ...).
+    // Returns wxOK, wxYES, wxNO or wxCANCEL.
+    virtual int message(const std::string& text, const std::string& caption, long style) = 0;
+    // The one-field prompt (mkm): title, caption, a multi-line field or a single line.
+    // A cancelled prompt gives the empty text.
+    virtual std::string prompt(const std::string& title, const std::string& caption, bool new_lines) = 0;
+    // A file to open; empty when the user cancels.
+    virtual std::optional<std::string> open_file(const std::string& message, const std::string& wildcard) = 0;
+    // A folder; empty when the user cancels.
+    virtual std::optional<std::string> choose_folder(const std::string& message) = 0;
+    // Opens an address in the user's browser; false when none could be started.
+    virtual bool open_browser(const std::string& url) = 0;
+};
+
+// The dialogs in force: real ones unless a test installed a stand-in. Toolkit thread only.
+modal& dialogs();
+// Installs `stand_in` (nullptr puts the real dialogs back).
+void install_dialogs(std::shared_ptr<modal> stand_in);
+
+}  // namespace program

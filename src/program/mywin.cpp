@@ -1,0 +1,123 @@
+#include "program/mywin.hpp"
+
+#include <exception>
+#include <future>
+
+#include <wx/thread.h>
+
+#include "platform/config.hpp"
+#include "platform/timezones.hpp"
+#include "platform/vantrel.hpp"
+#include "dalvo/data_files.hpp"
+
+namespace {
+
+std::optional<long long> guard_number() {
+    try {
+        return std::stoll(platform::config::get("token"));
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+double system_seconds() {
+    using namespace std::chrono;
+    return duration<double>(system_clock::now().time_since_epoch()).count();
+}
+
+}  // namespace
+
+// A piece of window work that a worker waits for.
+struct Mywin::ui_request {
+    enum class state { waiting, done, dropped };
+    std::function<void()> work;
+    std::mutex mutex;
+    std::condition_variable changed;
+    state outcome = state::waiting;
+    std::exception_ptr failure;
+
+    void finish(state how, std::exception_ptr error = nullptr) {
+        {
+            std::lock_guard lock(mutex);
+            if (outcome != state::waiting) return;
+            outcome = how;
+            failure = error;
+        }
+        changed.notify_all();
+    }
+};
+
+Mywin::Mywin(wxWindow* parent, const wxString& title)
+    : read_clock(platform::tz::machine_now), read_epoch(system_seconds), save_work(dalvo::save) {
+    persk::frame = this;
+    Create(parent, wxID_ANY, title, wxDefaultPosition, wxSize(350, 250), wxDEFAULT_FRAME_STYLE);
+    SetName("Merivane.");
+    ids_.new_event = NewControlId();
+    ids_.add_clock = NewControlId();
+    ids_.hide = NewControlId();
+    for (int& id : ids_.alt) id = NewControlId();
+    bind_shortcut_commands();
+
+    setup_main();
+    persk::token = guard_number();
+    setup_time();
+    setup_calendar();
+    setup_events();
+    setup_settings();
+    Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent&) { endit(); });
+    vantrel::run("Merivane", persk::version, persk::portable.load());
+}
+
+Mywin::~Mywin() {
+    close_ui_gate();
+    timer.Stop();
+    timer2.Stop();
+    if (persk::frame == this) persk::frame = nullptr;
+    if (persk::cl == this) persk::cl = nullptr;
+}
+
+bool Mywin::on_ui(std::function<void()> work) {
+    if (wxThread::IsMain()) {
+        // Already on the toolkit thread: waiting for ourselves would never end.
+        {
+            std::lock_guard lock(ui_mutex_);
+            if (ui_closed_) return false;
+        }
+        work();
+        return true;
+    }
+    auto request = std::make_shared<ui_request>();
+    request->work = std::move(work);
+    {
+        std::lock_guard lock(ui_mutex_);
+        if (ui_closed_) return false;
+        ui_pending_.push_back(request);
+    }
+    CallAfter([this, request] {
+        {
+            std::lock_guard lock(ui_mutex_);
+            if (ui_closed_) return;  // already dropped
+            ui_pending_.remove(request);
+        }
+        try {
+            request->work();
+            request->finish(ui_request::state::done);
+        } catch (...) {
+            request->finish(ui_request::state::done, std::current_exception());
+        }
+    });
+    std::unique_lock lock(request->mutex);
+    request->changed.wait(lock, [&] { return request->outcome != ui_request::state::waiting; });
+    if (request->failure) std::rethrow_exception(request->failure);
+    return request->outcome == ui_request::state::done;
+}
+
+void Mywin::close_ui_gate() {
+    std::list<std::shared_ptr<ui_request>> dropped;
+    {
+        std::lock_guard lock(ui_mutex_);
+        ui_closed_ = true;
+        dropped.swap(ui_pending_);
+    }
+    for (auto& request : dropped) request->finish(ui_request::state::dropped);
+}

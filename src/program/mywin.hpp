@@ -1,0 +1,129 @@
+// The main window. One class; its member functions live in one file per screen or concern
+// (main_screen.cpp, switching.cpp, tick.cpp, alerts.cpp, prompt.cpp, exit.cpp, ...), and each
+// screen's members are declared in a file of its own under members/.
+#pragma once
+
+#include <condition_variable>
+#include <functional>
+#include <list>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <wx/accel.h>
+#include <wx/button.h>
+#include <wx/frame.h>
+#include <wx/panel.h>
+#include <wx/textctrl.h>
+#include <wx/timer.h>
+
+#include "persk/fake_event.hpp"
+#include "persk/persk.hpp"
+#include "persk/types.hpp"
+#include "persk/window.hpp"
+#include "platform/timezones.hpp"
+#include "platform/ui_list.hpp"
+#include "program/text.hpp"
+
+class Mywin : public wxFrame, public persk::main_window {
+public:
+    Mywin(wxWindow* parent, const wxString& title);
+    ~Mywin() override;
+
+    // What the data module and the sync ask of the window (persk::main_window).
+    bool on_ui(std::function<void()> work) override;
+    std::string focused_view() override;
+    void change_view(const std::string& view) override;
+    void update_days(int unused = 0) override;
+    template <class Event>
+        requires requires(const Event& event) { event.GetText(); }
+    void change_view(const Event& event) {
+        change_view(program::text_of(event));
+    }
+
+    // Screen switching and shortcuts (switching.cpp).
+    void changescreen(platform::list_event& event) { changescreen_to(program::text_of(event)); }
+    template <class Event>
+        requires requires(const Event& event) { event.GetText(); }
+    void changescreen(const Event& event) {
+        changescreen_to(program::text_of(event));
+    }
+    void changescreen_to(const std::string& name);
+    void handle_keyboard(const std::string& name);
+    void alt1(wxCommandEvent& event);
+    void alt2(wxCommandEvent& event);
+    void alt3(wxCommandEvent& event);
+    void alt4(wxCommandEvent& event);
+    void alt5(wxCommandEvent& event);
+    void hide(wxCommandEvent& event);
+    void showpanel(wxWindow* panel);
+    // A screen's "Screen Selection." list, its own row focused and selected before the switch is bound.
+    platform::report_list* make_screen_list(wxWindow* panel, int own_row);
+    wxAcceleratorTable accel_tbl;
+
+    // The one-second tick (tick.cpp).
+    void handle_time(wxTimerEvent& event);
+    void tick_pass();
+    void start_tick_timer();
+    void wake_up();
+    void fire_due_alarms(const platform::tz::local_time& reading);
+    void scan_reminders(const platform::tz::local_time& reading);
+    // The clock the tick reads: the machine's local wall clock, and the system time in seconds.
+    std::function<platform::tz::local_time()> read_clock;
+    std::function<double()> read_epoch;
+    // The work of the sync thread the tick starts, and of the save thread the exit starts.
+    std::function<void()> sync_work;
+    std::function<void()> save_work;
+
+    // Alarm and reminder alerts (alerts.cpp).
+    void timecomplete();
+    void do_reminder(const persk::event_record& what);
+    void do_reminder2(const persk::event_record& what, const std::string& how);
+    // timecomplete with the sound file chosen when the alarm fired.
+    void alarm_alert(const std::string& file);
+    // Forgets the reminder sounds that were left to play and have ended.
+    void let_finished_sounds_go();
+
+    // The text prompt (prompt.cpp).
+    std::string ask(const std::string& message, bool new_lines = true);
+
+    // The exit (exit.cpp). Runs once; the rest of the end happens in finish_exit.
+    void endit();
+    void endit(wxCommandEvent&) { endit(); }
+    void endit(wxCloseEvent&) { endit(); }
+    void bind_exit(wxButton* button);
+    bool ending() const { return ending_; }
+
+    // The screens.
+#include "program/members/main_screen.inc"
+#include "program/members/clock_screen.inc"
+#include "program/members/calendar_screen.inc"
+#include "program/members/events_screen.inc"
+#include "program/members/wizard.inc"
+#include "program/members/settings_screen.inc"
+#include "program/members/sync.inc"
+
+private:
+    void bind_shortcut_commands();
+    struct ui_request;
+    // Drops every request a worker still waits on; later requests are refused.
+    void close_ui_gate();
+    std::mutex ui_mutex_;
+    bool ui_closed_ = false;
+    std::list<std::shared_ptr<ui_request>> ui_pending_;
+
+    bool ending_ = false;
+    std::string last_tick_failure_;
+    std::vector<std::shared_ptr<platform::sound_stream>> lingering_sounds_;
+    // Seconds of the local wall clock (days and seconds of the day) at the tick's previous pass.
+    std::optional<long long> last_alarm_pass_;
+    // Fixed command identifiers of the shortcuts.
+    struct shortcut_ids {
+        int alt[5];
+        int new_event;
+        int add_clock;
+        int hide;
+    } ids_{};
+};

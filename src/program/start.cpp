@@ -1,0 +1,112 @@
+#include "program/start.hpp"
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include <wx/app.h>
+#include <wx/init.h>
+
+#include "dalvo/data_files.hpp"
+#include "dalvo/data_folder.hpp"
+#include "platform/audio.hpp"
+#include "platform/process.hpp"
+#include "platform/timezones.hpp"
+#include "program/end.hpp"
+#include "program/mywin.hpp"
+#include "program/workers.hpp"
+
+namespace program {
+
+namespace {
+
+class merivane_app : public wxApp {
+public:
+    bool OnInit() override { return true; }
+};
+
+// When pid.pid names another running copy of Merivane: asks it to show itself. A process that
+// merely has the stored id (ids are reused) is no copy of ours.
+bool another_copy_runs(const std::filesystem::path& folder) {
+    const std::filesystem::path pid_file = folder / "pid.pid";
+    std::error_code error;
+    if (!std::filesystem::exists(pid_file, error)) return false;
+    try {
+        std::ifstream in(pid_file);
+        long long pid = 0;
+        if (!(in >> pid) || pid <= 0) return false;
+        in >> std::ws;
+        if (!in.eof()) return false;
+        if (pid == platform::process::current_pid()) return false;
+        if (!platform::process::is_merivane(static_cast<int>(pid))) return false;
+        std::ofstream request(folder / "open.pid", std::ios::binary | std::ios::trunc);
+        request << "hello";
+        request.close();
+        return static_cast<bool>(request);
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+void write_own_pid(const std::filesystem::path& folder) {
+    std::ofstream out(folder / "pid.pid", std::ios::binary | std::ios::trunc);
+    out << platform::process::current_pid();
+}
+
+}  // namespace
+
+void ensure_application(int argc, char** argv) {
+    if (wxTheApp) return;
+    wxApp::SetInstance(new merivane_app);
+    if (!wxEntryStart(argc, argv)) throw std::runtime_error("the window toolkit cannot start");
+    wxTheApp->CallOnInit();
+}
+
+Mywin* begin(int argc, char** argv) {
+    ensure_application(argc, argv);
+    const std::filesystem::path folder = dalvo::choose_data_folder();
+    std::error_code error;
+    if (std::filesystem::is_directory(folder, error)) {
+        if (another_copy_runs(folder)) return nullptr;
+        try {
+            dalvo::read_settings(folder);
+        } catch (const std::exception&) {
+            // Values not read keep their defaults.
+        }
+    }
+    if (!persk::main_clock) {
+        const std::string zone = platform::tz::machine_zone();
+        persk::main_clock = zone;
+        persk::clocks = {zone};
+    }
+    try {
+        write_own_pid(folder);
+    } catch (const std::exception&) {
+    }
+    auto* window = new Mywin(nullptr, wx("Merivane Version " + persk::version + ". By Tolbrek."));
+    persk::cl = window;
+    const std::string loader_folder = persk::path;
+    workers::start("loader", [loader_folder] { dalvo::load_settings(loader_folder); });
+    if (argc == 1) {
+        window->changescreen(persk::fake_event("Main Screen."));
+        window->Raise();
+    }
+    return window;
+}
+
+void main(int argc, char** argv) {
+    Mywin* window = begin(argc, argv);
+    if (window) {
+        wxTheApp->OnRun();
+        finish(window);
+    }
+    wxTheApp->OnExit();
+    wxEntryCleanup();
+}
+
+void start(int argc, char** argv) {
+    platform::open_audio();
+    main(argc, argv);
+}
+
+}  // namespace program

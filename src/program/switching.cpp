@@ -1,0 +1,118 @@
+// Moving between the five screens, and the keyboard shortcuts of each.
+#include <vector>
+
+#include "platform/accessible.hpp"
+#include "program/mywin.hpp"
+
+namespace {
+
+struct screen {
+    const char* name;
+    wxPanel* panel;
+    platform::report_list* list;
+};
+
+}  // namespace
+
+platform::report_list* Mywin::make_screen_list(wxWindow* panel, int own_row) {
+    auto* list = new platform::report_list(panel, -1, 0, "Screen Selection.");
+    list->InsertColumn(0, "Screen Selection.");
+    for (size_t row = 0; row < persk::screens.size(); ++row) {
+        list->InsertItem(static_cast<long>(row), program::wx(persk::screens[row]));
+    }
+    list->Focus(own_row);
+    list->Select(own_row);
+    // Bound only now, so selecting the screen's own row above switches nothing.
+    list->Bind(platform::LIST_ROW_SELECTED, [this](platform::list_event& event) { changescreen(event); });
+    return list;
+}
+
+void Mywin::changescreen_to(const std::string& name) {
+    if (persk::which == name) return;
+    persk::which = name;
+    const screen screens[] = {
+        {"Main Screen.", mainpanel, info1}, {"Clock.", timepanel, info2},     {"Calendar.", calendarpanel, info3},
+        {"Events.", eventspanel, info4},    {"Settings.", settingspanel, info5},
+    };
+    for (const screen& each : screens) each.panel->Hide();
+    for (long k = 0; k < 5; ++k) {
+        if (screens[k].name != name) continue;
+        wxPanel* panel = screens[k].panel;
+        panel->Layout();
+        panel->Fit();
+        panel->Center();
+        panel->Show();
+        panel->Layout();
+        screens[k].list->Focus(k);
+        screens[k].list->Select(k);
+        handle_keyboard(screens[k].name);
+        screens[k].list->SetFocus();
+    }
+    Show();
+    Layout();
+    Fit();
+    Update();
+    Maximize(true);
+    Refresh();
+}
+
+void Mywin::bind_shortcut_commands() {
+    // One identifier per command for the whole run, bound once: the installed table decides
+    // which keys reach which command.
+    Bind(wxEVT_MENU, &Mywin::alt1, this, ids_.alt[0]);
+    Bind(wxEVT_MENU, &Mywin::alt2, this, ids_.alt[1]);
+    Bind(wxEVT_MENU, &Mywin::alt3, this, ids_.alt[2]);
+    Bind(wxEVT_MENU, &Mywin::alt4, this, ids_.alt[3]);
+    Bind(wxEVT_MENU, &Mywin::alt5, this, ids_.alt[4]);
+    Bind(wxEVT_MENU, &Mywin::nes, this, ids_.new_event);
+    Bind(wxEVT_MENU, &Mywin::addclock, this, ids_.add_clock);
+    Bind(wxEVT_MENU, &Mywin::hide, this, ids_.hide);
+}
+
+void Mywin::handle_keyboard(const std::string& name) {
+    std::vector<wxAcceleratorEntry> entries{
+        {wxACCEL_ALT, 49, ids_.alt[0]}, {wxACCEL_ALT, 50, ids_.alt[1]}, {wxACCEL_ALT, 51, ids_.alt[2]},
+        {wxACCEL_ALT, 52, ids_.alt[3]}, {wxACCEL_ALT, 53, ids_.alt[4]}, {wxACCEL_ALT, 110, ids_.new_event},
+    };
+    if (name == "Clock.") {
+        entries.emplace_back(wxACCEL_CTRL, 97, ids_.add_clock);
+    } else if (name == "Events.") {
+        entries.emplace_back(wxACCEL_CTRL, 97, ids_.new_event);
+    }
+    entries.emplace_back(wxACCEL_CTRL, 104, ids_.hide);
+    accel_tbl = wxAcceleratorTable(static_cast<int>(entries.size()), entries.data());
+    SetAcceleratorTable(accel_tbl);
+}
+
+void Mywin::alt1(wxCommandEvent&) {
+    changescreen(persk::fake_event(persk::screens[0]));
+}
+void Mywin::alt2(wxCommandEvent&) {
+    changescreen(persk::fake_event(persk::screens[1]));
+}
+void Mywin::alt3(wxCommandEvent&) {
+    changescreen(persk::fake_event(persk::screens[2]));
+}
+void Mywin::alt4(wxCommandEvent&) {
+    changescreen(persk::fake_event(persk::screens[3]));
+}
+void Mywin::alt5(wxCommandEvent&) {
+    changescreen(persk::fake_event(persk::screens[4]));
+}
+
+void Mywin::hide(wxCommandEvent&) {
+    Hide();
+}
+
+void Mywin::showpanel(wxWindow* panel) {
+    panel->Show();
+    panel->Fit();
+    panel->Layout();
+    panel->Update();
+    Show();
+    Fit();
+    Update();
+    Refresh();
+    Center();
+}
+

@@ -1,0 +1,26 @@
+// Texts that come from the toolkit or from our own code, as UTF-8.
+#pragma once
+
+#include <string>
+
+#include <wx/string.h>
+
+namespace program {
+
+inline std::string utf8(const wxString& text) {
+    return text.utf8_string();
+}
+inline const std::string& utf8(const std::string& text) {
+    return text;
+}
+inline wxString wx(const std::string& text) {
+    return wxString::FromUTF8(text);
+}
+
+// The text of any object with GetText: a list event of ours or a persk::fake_event.
+template <class Event>
+std::string text_of(const Event& event) {
+    return utf8(event.GetText());
+}
+
+}  // namespace program

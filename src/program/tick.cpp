@@ -1,0 +1,179 @@
+// The one-second tick: wake-up, alarms, refresh, sync schedule, time and date, chimes, reminders.
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <vector>
+
+#include "dalvo/dates.hpp"
+#include "dalvo/fix_events.hpp"
+#include "dalvo/repetition.hpp"
+#include "dalvo/texts.hpp"
+#include "persk/play.hpp"
+#include "platform/audio.hpp"
+#include "platform/log.hpp"
+#include "program/mywin.hpp"
+#include "program/workers.hpp"
+
+namespace {
+
+constexpr long long day_seconds = 86400;
+
+long long wall_seconds(const platform::tz::local_time& reading) {
+    return dalvo::wall_microseconds(reading.year, reading.month, reading.day, reading.hour, reading.minute,
+                                    reading.second) /
+           1'000'000;
+}
+
+long long floor_mod(long long value, long long divisor) {
+    const long long rest = value % divisor;
+    return rest < 0 ? rest + divisor : rest;
+}
+
+// Whether the time of day `at` (seconds) fell in the wall-clock seconds after `previous` up to
+// `now`. With no previous pass, or a clock set back, only the current second counts.
+bool fell_due(long long at, std::optional<long long> previous, long long now) {
+    if (!previous || now <= *previous) return floor_mod(now, day_seconds) == at;
+    const long long first = *previous + 1;
+    if (now - first + 1 >= day_seconds) return true;
+    const long long wait = floor_mod(at - floor_mod(first, day_seconds), day_seconds);
+    return first + wait <= now;
+}
+
+}  // namespace
+
+void Mywin::start_tick_timer() {
+    // Each pass lands just after the turn of a second, so no wall-clock second goes without one.
+    using namespace std::chrono;
+    const auto into_second = duration_cast<milliseconds>(system_clock::now().time_since_epoch()) % 1000;
+    timer.StartOnce(static_cast<int>(1000 - into_second.count()) + 20);
+}
+
+void Mywin::handle_time(wxTimerEvent&) {
+    // Started again first: the passes go on while a reminder box of this pass is open.
+    start_tick_timer();
+    try {
+        tick_pass();
+    } catch (const std::exception& failure) {
+        // The pass ends here; the next one starts afresh. A failure that repeats is logged once.
+        if (failure.what() != last_tick_failure_) {
+            last_tick_failure_ = failure.what();
+            platform::log::get("program")->debug("clock tick: {}", failure.what());
+        }
+    }
+}
+
+void Mywin::tick_pass() {
+    wake_up();
+    fire_due_alarms(read_clock());
+    let_finished_sounds_go();
+
+    int finished_sync = 1;
+    if (persk::refresh.compare_exchange_strong(finished_sync, 0)) {
+        change_view(focused_view() == "Category View." ? "Category View." : "Date View.");
+        update_days(0);
+        Refresh();
+    }
+
+    const double now = read_epoch();
+    std::string services = "Syncing:";
+    {
+        std::lock_guard lock(persk::state_mutex);
+        if (persk::gao) services += " Google Calendar,";
+        if (persk::mao) services += " Microsoft Calendar,";
+    }
+    if (services == "Syncing:") services += " None.";
+    status->ChangeValue(program::wx("Time until next sync: " + dalvo::english_time(persk::sync_time - now) + ". " +
+                                    services));
+
+    if (persk::sync_time < now) {
+        persk::sync_time = now + 3600;
+        if (sync_work) program::workers::start("sync", sync_work);
+    }
+
+    const platform::tz::local_time reading = read_clock();
+    const std::string time_text = dalvo::format_time(reading.hour, reading.minute, reading.second);
+    const std::string date_text = persk::days.at(static_cast<size_t>(reading.weekday)) + ", " +
+                                  persk::months.at(static_cast<size_t>(reading.month - 1)) + " " +
+                                  dalvo::ordinal(reading.day) + " " + std::to_string(reading.year);
+
+    if (reading.second == 0 && dalvo::bong(reading.minute)) {
+        const std::string file = "sounds/" + persk::bongsound + ".ogg";
+        const double volume = persk::appvolume;
+        persk::replace_handle([&] {
+            auto chime = std::make_shared<platform::sound_stream>(file);
+            chime->set_volume(volume);
+            return chime;
+        });
+    }
+
+    if (date->GetValue() != program::wx(date_text)) date->ChangeValue(program::wx(date_text));
+    clock->ChangeValue(program::wx(time_text));
+    Refresh();
+
+    if (persk::last_reminder == reading.minute) return;
+    persk::last_reminder = reading.minute;
+    scan_reminders(reading);
+    dalvo::fix_events();
+    update_days(0);
+    fill_events(0);
+}
+
+void Mywin::wake_up() {
+    std::error_code error;
+    const std::filesystem::path request = std::filesystem::path(persk::path) / "open.pid";
+    if (!std::filesystem::exists(request, error)) return;
+    // Removed first: a request that cannot be removed shows nothing and is met again next pass.
+    if (!std::filesystem::remove(request, error) || error) return;
+    try {
+        showpanel(mainpanel);
+        Raise();
+    } catch (const std::exception&) {
+    }
+}
+
+void Mywin::fire_due_alarms(const platform::tz::local_time& reading) {
+    const long long now = wall_seconds(reading);
+    const std::optional<long long> previous = last_alarm_pass_;
+    last_alarm_pass_ = now;
+    int fired = 0;
+    {
+        std::lock_guard lock(persk::state_mutex);
+        for (auto entry = persk::alarms.begin(); entry != persk::alarms.end();) {
+            const long long at = entry->hour * 3600LL + entry->minute * 60LL + entry->second;
+            if (fell_due(at, previous, now)) {
+                entry = persk::alarms.erase(entry);
+                ++fired;
+            } else {
+                ++entry;
+            }
+        }
+    }
+    const std::string file = "sounds/" + persk::alarmsound + ".ogg";
+    for (int n = 0; n < fired; ++n) {
+        program::workers::start("alarm", [this, file] { alarm_alert(file); });
+    }
+}
+
+void Mywin::scan_reminders(const platform::tz::local_time& reading) {
+    // A snapshot: the boxes are shown without the events lock, while later passes, the upkeep
+    // and a pull go on.
+    std::vector<persk::event_record> snapshot;
+    {
+        std::lock_guard lock(persk::events_mutex);
+        snapshot = persk::events;
+    }
+    const long long now = dalvo::wall_microseconds(reading);
+    for (const persk::event_record& what : snapshot) {
+        if (what.year == reading.year && what.month == reading.month && what.day == reading.day &&
+            what.hour == reading.hour && what.minute == reading.minute) {
+            do_reminder(what);
+        }
+        // Signed: only events still ahead by that much are reminded of.
+        const long long ahead =
+            (dalvo::wall_microseconds(what.year, what.month, what.day, what.hour, what.minute) - now) / 1'000'000;
+        const auto wants = [&](size_t which) { return what.reminders.size() > which && what.reminders[which]; };
+        if (wants(0) && ahead > 880 && ahead < 920) do_reminder2(what, "in 15 minutes");
+        if (wants(1) && ahead > 3580 && ahead < 3620) do_reminder2(what, "in an hour");
+        if (wants(2) && ahead > 86380 && ahead < 86420) do_reminder2(what, "tomorrow");
+    }
+}
