@@ -70,12 +70,12 @@ TEST_F(protect_test, round_trip_through_the_key_file) {
 }
 
 TEST_F(protect_test, key_file_is_readable_only_by_the_user) {
-    ::umask(0);  // even a permissive umask must not widen them
+    mode_t old_umask = ::umask(0);  // even a permissive umask must not widen them
     protect::use_key_store(protect::key_store::key_file);
     protect::protect(secret);
     EXPECT_EQ(mode_of(key_file), 0600u);
     EXPECT_EQ(mode_of(key_file.parent_path()), 0700u);
-    ::umask(022);
+    ::umask(old_umask);
     // Nothing but the key is left beside it.
     EXPECT_EQ(std::distance(fs::directory_iterator(key_file.parent_path()), fs::directory_iterator()), 1);
 }
