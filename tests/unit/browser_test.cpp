@@ -6,7 +6,7 @@
 
 #include "platform/browser.hpp"
 #include "platform/paths.hpp"
-#include "unit/support/sound_files.hpp"
+#include "unit/support/temp_folder.hpp"
 #include "unit/support/wait.hpp"
 
 namespace {
@@ -30,7 +30,7 @@ protected:
         return platform::paths::read_file(record);
     }
 
-    test_support::sound_files folder;  // a temporary folder
+    test_support::temp_folder folder;
     std::string record, opener;
 };
 

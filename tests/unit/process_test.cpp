@@ -11,7 +11,7 @@
 #include <unistd.h>
 
 #include "platform/process.hpp"
-#include "unit/support/sound_files.hpp"
+#include "unit/support/temp_folder.hpp"
 
 namespace process = platform::process;
 
@@ -69,7 +69,7 @@ TEST(process, a_thread_id_is_no_process) {
 }
 
 TEST(process, a_program_named_merivane_is_recognised) {
-    test_support::sound_files folder;  // a temporary folder
+    test_support::temp_folder folder;
     auto copy = folder.path("merivane");
     std::filesystem::copy_file("/bin/sleep", copy);
     std::filesystem::permissions(copy, std::filesystem::perms::owner_all);
