@@ -7,7 +7,7 @@
 #include <sys/stat.h>
 
 #include "platform/protect.hpp"
-#include "unit/temp_folder.hpp"
+#include "unit/support/temp_folder.hpp"
 
 namespace fs = std::filesystem;
 namespace protect = platform::protect;
@@ -26,12 +26,12 @@ mode_t mode_of(const fs::path& path) {
 class protect_test : public ::testing::Test {
 protected:
     void SetUp() override {
-        key_file = folder.path / "config" / "Merivane" / "key";
+        key_file = folder.path("config/Merivane/key");
         protect::set_key_file(key_file);
     }
     void TearDown() override { protect::use_key_store(protect::key_store::automatic); }
 
-    temp_folder folder;
+    test_support::temp_folder folder;
     fs::path key_file;
 };
 
@@ -110,7 +110,7 @@ TEST_F(protect_test, blob_of_another_key_is_refused) {
     protect::use_key_store(protect::key_store::key_file);
     std::string blob = protect::protect(secret);
 
-    protect::set_key_file(folder.path / "other" / "key");
+    protect::set_key_file(folder.path("other/key"));
     std::string other_blob = protect::protect(secret);
     EXPECT_EQ(protect::unprotect(blob), std::nullopt);
     EXPECT_EQ(protect::unprotect(other_blob), secret);
@@ -144,7 +144,7 @@ TEST_F(protect_test, automatic_falls_back_to_the_key_file) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
-            ::setenv("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + (folder.path / "no-bus").string()).c_str(), 1);
+            ::setenv("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + folder.path("no-bus")).c_str(), 1);
             protect::use_key_store(protect::key_store::automatic);
             std::string blob = protect::protect(secret);
             bool kept_in_file = fs::exists(key_file);

@@ -14,7 +14,7 @@
 #include "quennet/failure.hpp"
 #include "quennet/tarvin.hpp"
 #include "unit/loopback.hpp"
-#include "unit/temp_folder.hpp"
+#include "unit/support/temp_folder.hpp"
 
 namespace fs = std::filesystem;
 
@@ -191,8 +191,8 @@ TEST(tarvin, path_is_the_working_folder_at_the_time_of_post) {
     page.server.start();
     quennet::tarvin keeper(page.server.url("/logerrors.php"), "Merivane", "3.2.2");
     fs::path started_in = fs::current_path();
-    temp_folder elsewhere;
-    fs::current_path(elsewhere.path);
+    test_support::temp_folder elsewhere;
+    fs::current_path(elsewhere.path("."));
     std::string moved_to = fs::current_path().string();
     keeper.post();
     fs::current_path(started_in);
