@@ -12,16 +12,27 @@ nlohmann::json google_error(int code, const std::string& message) {
     return {{"error", {{"code", code}, {"message", message}, {"errors", {{{"reason", message}}}}}}};
 }
 
-// A list answer: the page of `items` that `page_token` names, and the token of the next one.
-nlohmann::json page_of(const std::vector<nlohmann::json>& items, const std::string& kind,
-                       const std::string& page_token, int page_size) {
+// A list answer: the page of `items` (each already as JSON text) that `page_token` names, and the
+// token of the next one. Built as text, so a long listing costs the fake little.
+std::string page_of(const std::vector<const std::string*>& items, nlohmann::json head, const std::string& page_token,
+                    int page_size) {
     size_t offset = 0;
     if (!page_token.empty()) offset = static_cast<size_t>(std::stoul(page_token.substr(page_token.find('-') + 1)));
-    nlohmann::json answer = {{"kind", kind}, {"items", nlohmann::json::array()}};
     size_t end = std::min(items.size(), offset + static_cast<size_t>(page_size));
-    for (size_t i = offset; i < end; ++i) answer["items"].push_back(items[i]);
-    if (end < items.size()) answer["nextPageToken"] = "page-" + std::to_string(end);
-    return answer;
+    if (end < items.size()) head["nextPageToken"] = "page-" + std::to_string(end);
+    std::string body = head.dump();
+    body.pop_back();  // the closing brace
+    body += std::string(head.empty() ? "" : ",") + "\"items\":[";
+    for (size_t i = offset; i < end; ++i) {
+        if (i > offset) body += ',';
+        body += *items[i];
+    }
+    return body + "]}";
+}
+
+void send_text(httplib::Response& response, std::string body) {
+    response.status = 200;
+    response.set_content(std::move(body), "application/json; charset=UTF-8");
 }
 
 }  // namespace
@@ -63,7 +74,7 @@ void fake_google::set_page_size(int size) {
 
 void fake_google::add_calendar(const std::string& id, const std::string& summary) {
     std::lock_guard lock(state_);
-    calendars_.push_back({id, summary, {}});
+    calendars_.push_back({id, summary, {}, {}});
 }
 
 fake_google::calendar* fake_google::find(const std::string& id) {
@@ -91,6 +102,7 @@ std::string fake_google::add_event(const std::string& calendar_id, nlohmann::jso
     if (!item.contains("status")) item["status"] = "confirmed";
     item["kind"] = "calendar#event";
     target->items.push_back(item);
+    target->texts.emplace_back();
     return item["id"].get<std::string>();
 }
 
@@ -155,7 +167,12 @@ void fake_google::serve() {
                                {"id", entry.id},
                                {"summary", entry.summary},
                                {"accessRole", "owner"}});
-        send_json(response, page_of(entries, "calendar#calendarList", request.get_param_value("pageToken"), page_size_));
+        std::vector<std::string> texts;
+        for (const auto& entry : entries) texts.push_back(entry.dump());
+        std::vector<const std::string*> listed;
+        for (const auto& text : texts) listed.push_back(&text);
+        send_text(response, page_of(listed, {{"kind", "calendar#calendarList"}}, request.get_param_value("pageToken"),
+                                    page_size_));
     });
 
     const std::string events = "/calendar/v3/calendars/([^/]+)/events";
@@ -167,16 +184,17 @@ void fake_google::serve() {
         bool since = request.has_param("updatedMin");
         long long from = since ? rfc3339_micros(request.get_param_value("updatedMin")) : 0;
         if (since && from < 0) return send_json(response, google_error(400, "Bad Request"), 400);
-        std::vector<nlohmann::json> chosen;
-        for (const auto& item : in->items) {
+        std::vector<const std::string*> chosen;
+        for (size_t i = 0; i < in->items.size(); ++i) {
+            const auto& item = in->items[i];
             if (since && rfc3339_micros(item.value("updated", "")) < from) continue;
             // Deleted items come only in a listing of changes, as Google sends them.
             if (!since && item.value("status", "") == "cancelled") continue;
-            chosen.push_back(item);
+            if (in->texts[i].empty()) in->texts[i] = item.dump();
+            chosen.push_back(&in->texts[i]);
         }
-        auto answer = page_of(chosen, "calendar#events", request.get_param_value("pageToken"), page_size_);
-        answer["summary"] = in->summary;
-        send_json(response, answer);
+        send_text(response, page_of(chosen, {{"kind", "calendar#events"}, {"summary", in->summary}},
+                                    request.get_param_value("pageToken"), page_size_));
     });
     route("POST", events, [this](const httplib::Request& request, httplib::Response& response) {
         if (!authorised(request, response)) return;
@@ -221,6 +239,7 @@ void fake_google::serve() {
         if (!item || item->value("status", "") == "cancelled") return send_json(response, google_error(404, "Not Found"), 404);
         for (auto& [key, value] : changes.items()) (*item)[key] = value;
         (*item)["updated"] = now_rfc3339();
+        in->texts[static_cast<size_t>(item - in->items.data())].clear();
         send_json(response, *item);
     });
     route("DELETE", one, [this](const httplib::Request& request, httplib::Response& response) {
@@ -233,6 +252,7 @@ void fake_google::serve() {
             return send_json(response, google_error(410, "Resource has been deleted"), 410);
         // Google keeps a deleted item as a cancelled stub, listed among later changes.
         *item = {{"kind", "calendar#event"}, {"id", (*item)["id"]}, {"status", "cancelled"}, {"updated", now_rfc3339()}};
+        in->texts[static_cast<size_t>(item - in->items.data())].clear();
         response.status = 204;
     });
 }

@@ -47,6 +47,7 @@ private:
         std::string id;
         std::string summary;
         std::vector<nlohmann::json> items;
+        std::vector<std::string> texts;  // each item as sent, made when first listed; empty: stale
     };
     calendar* find(const std::string& id);
     const calendar* find(const std::string& id) const;

@@ -144,7 +144,8 @@ bool fake_server::authorised(const httplib::Request& request, httplib::Response&
 
 void fake_server::send_json(httplib::Response& response, const nlohmann::json& body, int status) {
     response.status = status;
-    response.set_content(body.dump(), "application/json");
+    // As the services label it; it also keeps the fake from compressing what it sends.
+    response.set_content(body.dump(), "application/json; charset=UTF-8");
 }
 
 std::string fake_server::random_text(std::size_t length) {

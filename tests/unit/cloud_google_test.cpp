@@ -279,7 +279,7 @@ TEST_F(google_cloud, every_failure_ends_the_call_with_a_catchable_error) {
         {"hang", fakes::fault::hang},
         {"malformed JSON", fakes::fault::malformed_json},
     };
-    google.set_hang_time(3s);
+    google.set_hang_time(1s);
     auto calendar = client(nullptr, 300ms);
     for (const auto& call : calls) {
         for (const auto& [fault_name, fault] : faults) {
