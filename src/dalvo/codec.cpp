@@ -2,6 +2,8 @@
 
 #include <array>
 #include <climits>
+#include <functional>
+#include <optional>
 #include <stdexcept>
 
 #include <nlohmann/json.hpp>
@@ -47,6 +49,87 @@ private:
     nlohmann::detail::json_sax_dom_parser<value> dom_;
     std::size_t depth_ = 0;
 };
+
+// Reads a file that holds one list, handing over its items one at a time: only one item's
+// values exist at once, however long the list.
+class item_stream {
+public:
+    explicit item_stream(std::function<void(value&)> take) : take_(std::move(take)) {}
+
+    bool null() { return item([](auto& dom) { return dom.null(); }); }
+    bool boolean(bool v) { return item([&](auto& dom) { return dom.boolean(v); }); }
+    bool number_integer(value::number_integer_t v) { return item([&](auto& dom) { return dom.number_integer(v); }); }
+    bool number_unsigned(value::number_unsigned_t v) { return item([&](auto& dom) { return dom.number_unsigned(v); }); }
+    bool number_float(value::number_float_t v, const value::string_t& s) {
+        return item([&](auto& dom) { return dom.number_float(v, s); });
+    }
+    bool string(value::string_t& v) { return item([&](auto& dom) { return dom.string(v); }); }
+    bool binary(value::binary_t& v) { return item([&](auto& dom) { return dom.binary(v); }); }
+    bool key(value::string_t& v) { return dom_->key(v); }
+    bool start_object(std::size_t length) { return open(false, [&](auto& dom) { return dom.start_object(length); }); }
+    bool end_object() { return close([](auto& dom) { return dom.end_object(); }); }
+    bool start_array(std::size_t length) { return open(true, [&](auto& dom) { return dom.start_array(length); }); }
+    bool end_array() { return close([](auto& dom) { return dom.end_array(); }); }
+    template <class exception>
+    bool parse_error(std::size_t, const std::string&, const exception&) {
+        return false;
+    }
+
+    bool is_list() const { return is_list_; }
+
+private:
+    using dom_parser = nlohmann::detail::json_sax_dom_parser<value>;
+
+    template <class event>
+    bool item(event&& forward) {
+        if (depth_ == 0) return false;  // the file holds no list
+        if (depth_ == 1) begin();
+        const bool ok = forward(*dom_);
+        if (depth_ == 1) finish();
+        return ok;
+    }
+    template <class event>
+    bool open(bool array, event&& forward) {
+        if (depth_ == 0) {
+            depth_ = 1;
+            is_list_ = array;
+            return array;
+        }
+        if (depth_ == 1) begin();
+        return ++depth_ <= deepest_nesting && forward(*dom_);
+    }
+    template <class event>
+    bool close(event&& forward) {
+        if (depth_ == 1) return depth_ = 0, true;  // the end of the list
+        const bool ok = forward(*dom_);
+        if (--depth_ == 1) finish();
+        return ok;
+    }
+    void begin() {
+        current_ = value();
+        dom_.emplace(current_, false);
+    }
+    void finish() {
+        take_(current_);
+        dom_.reset();
+    }
+
+    std::function<void(value&)> take_;
+    value current_;
+    std::optional<dom_parser> dom_;
+    std::size_t depth_ = 0;
+    bool is_list_ = false;
+};
+
+// Hands every item of the list in `bytes` to `take`; false when the file holds no whole list.
+bool for_each_item(const std::string& bytes, std::function<void(value&)> take) {
+    try {
+        item_stream stream(std::move(take));
+        return value::sax_parse(bytes, &stream, nlohmann::detail::input_format_t::cbor, true) && stream.is_list();
+    } catch (const std::exception&) {
+        return false;
+    }
+}
 
 std::optional<value> parse(const std::string& bytes) {
     try {
@@ -161,29 +244,32 @@ persk::attendee_entry attendee_of(value& v) {
 
 value record_value(const persk::event_record& r) {
     value record = value::object();
-    record["year"] = r.year;
-    record["month"] = r.month;
-    record["day"] = r.day;
-    record["hour"] = r.hour;
-    record["minute"] = r.minute;
-    record["category"] = r.category;
-    record["alarmtype"] = r.alarmtype;
+    value::object_t& fields = *record.get_ptr<value::object_t*>();
+    fields.reserve(event_fields.size());
+    auto add = [&](std::size_t index, value v) { fields.emplace_back(event_fields[index], std::move(v)); };
+    add(0, r.year);
+    add(1, r.month);
+    add(2, r.day);
+    add(3, r.hour);
+    add(4, r.minute);
+    add(5, r.category);
+    add(6, r.alarmtype);
     value reminders = value::array();
     for (bool flag : r.reminders) reminders.push_back(flag);
-    record["reminders"] = std::move(reminders);
-    record["confirmed"] = r.confirmed;
+    add(7, std::move(reminders));
+    add(8, r.confirmed);
     value attenders = value::array();
     for (const persk::attendee_entry& a : r.attenders) attenders.push_back(attendee_value(a));
-    record["attenders"] = std::move(attenders);
-    record["location"] = r.location;
-    record["datestr"] = r.datestr;
-    record["org"] = r.org;
-    record["repeat"] = r.repeat;
-    record["text"] = r.text;
-    record["google_id"] = r.google_id;
-    record["microsoft_id"] = links_value(r.microsoft_id);
-    record["gc"] = links_value(r.gc);
-    record["mc"] = r.mc;
+    add(9, std::move(attenders));
+    add(10, r.location);
+    add(11, r.datestr);
+    add(12, r.org);
+    add(13, r.repeat);
+    add(14, r.text);
+    add(15, r.google_id);
+    add(16, links_value(r.microsoft_id));
+    add(17, links_value(r.gc));
+    add(18, r.mc);
     return record;
 }
 
@@ -277,17 +363,15 @@ std::string encode_events(const std::vector<persk::event_record>& events) {
 }
 
 std::optional<std::vector<persk::event_record>> decode_events(const std::string& bytes) {
-    std::optional<value> file = parse(bytes);
-    if (!file || !file->is_array()) return std::nullopt;
     std::vector<persk::event_record> events;
-    events.reserve(file->size());
-    for (value& item : *file) {
+    const bool whole = for_each_item(bytes, [&](value& item) {
         try {
             events.push_back(record_of(item));
         } catch (const bad_value&) {
             // This record only is lost.
         }
-    }
+    });
+    if (!whole) return std::nullopt;
     return events;
 }
 

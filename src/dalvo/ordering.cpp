@@ -54,12 +54,31 @@ std::size_t record_hash(const persk::event_record& r) {
     return seed;
 }
 
-// Moves the records of `list` into the order of `positions`.
-void reorder(std::vector<persk::event_record>& list, const std::vector<std::size_t>& positions) {
-    std::vector<persk::event_record> ordered;
-    ordered.reserve(positions.size());
-    for (std::size_t position : positions) ordered.push_back(std::move(list[position]));
-    list = std::move(ordered);
+// Puts the records at `positions` first, in that order, and drops the rest. The records are
+// moved in place along the cycles of the permutation, never copied.
+void reorder(std::vector<persk::event_record>& list, std::vector<std::size_t> positions) {
+    const std::size_t kept = positions.size();
+    std::vector<bool> placed(list.size(), false);
+    for (std::size_t position : positions) placed[position] = true;
+    for (std::size_t i = 0; i < list.size(); ++i)
+        if (!placed[i]) positions.push_back(i);
+    std::fill(placed.begin(), placed.end(), false);
+    for (std::size_t start = 0; start < positions.size(); ++start) {
+        if (placed[start] || positions[start] == start) continue;
+        persk::event_record held = std::move(list[start]);
+        std::size_t to = start;
+        while (true) {
+            placed[to] = true;
+            const std::size_t from = positions[to];
+            if (from == start) {
+                list[to] = std::move(held);
+                break;
+            }
+            list[to] = std::move(list[from]);
+            to = from;
+        }
+    }
+    list.resize(kept);
 }
 
 }  // namespace
