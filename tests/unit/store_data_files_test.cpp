@@ -15,6 +15,7 @@
 #include "platform/paths.hpp"
 #include "platform/protect.hpp"
 #include "store_support.hpp"
+#include "support/temp_folder.hpp"
 
 using store_test::record;
 namespace fs = std::filesystem;
@@ -35,7 +36,7 @@ class store_data_files : public ::testing::Test {
 protected:
     void SetUp() override {
         store_test::reset_shared_state();
-        home_ = store_test::fresh_folder();
+        home_ = fs::path(temp_.path("")).parent_path();
         setenv("XDG_DATA_HOME", (home_ / "data-home").c_str(), 1);
         platform::protect::use_key_store(platform::protect::key_store::key_file);
         platform::protect::set_key_file(home_ / "key");
@@ -45,7 +46,6 @@ protected:
     }
     void TearDown() override {
         store_test::reset_shared_state();
-        fs::remove_all(home_);
     }
 
     void write(const std::string& name, const std::string& bytes) {
@@ -53,6 +53,7 @@ protected:
     }
     std::string read(const std::string& name) { return platform::paths::read_file(folder_ / name); }
 
+    test_support::temp_folder temp_;
     fs::path home_;
     fs::path folder_;
 };

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <date/date.h>
+
 #include "dalvo/fix_events.hpp"
 #include "persk/persk.hpp"
 #include "store_support.hpp"
@@ -151,6 +153,26 @@ TEST_F(store_fix_events, the_shared_store_follows_the_main_clock) {
     persk::main_clock.reset();
     persk::events.clear();
     EXPECT_NO_THROW(dalvo::fix_events());  // nothing to test, so no clock is needed
+}
+
+TEST_F(store_fix_events, the_past_test_follows_the_zone_of_the_main_clock) {
+    // An hour ago on the clocks of Kiritimati (UTC+14) is still tomorrow-ish on Pago Pago (UTC-11).
+    auto an_hour_ago = [](const std::string& zone) {
+        auto now = platform::tz::now_in(zone);
+        auto day = date::sys_days{date::year{now.year} / now.month / now.day};
+        auto then = day + std::chrono::hours{now.hour} + std::chrono::minutes{now.minute} - std::chrono::hours{1};
+        auto then_day = date::floor<date::days>(then);
+        date::year_month_day ymd{then_day};
+        date::hh_mm_ss time{then - then_day};
+        return record(int(ymd.year()), int(unsigned(ymd.month())), int(unsigned(ymd.day())), int(time.hours().count()),
+                      int(time.minutes().count()), zone);
+    };
+    for (const char* zone : {"Pacific/Kiritimati", "Pacific/Pago_Pago"}) {
+        persk::main_clock = zone;
+        persk::events = {an_hour_ago("Pacific/Kiritimati")};
+        dalvo::fix_events();
+        EXPECT_EQ(persk::events.size(), std::string(zone) == "Pacific/Kiritimati" ? 0u : 1u) << zone;
+    }
 }
 
 TEST_F(store_fix_events, dif_in_whole_seconds_either_way) {

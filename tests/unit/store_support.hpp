@@ -4,12 +4,10 @@
 #include <filesystem>
 #include <functional>
 #include <mutex>
-#include <random>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include <unistd.h>
 
 #include "persk/persk.hpp"
 #include "platform/timezones.hpp"
@@ -71,15 +69,6 @@ public:
     }
     void update_days(int) override { calls.push_back("update_days"); }
 };
-
-// A new empty folder of this test's own.
-inline std::filesystem::path fresh_folder() {
-    static std::mt19937_64 random{std::random_device{}()};
-    auto folder = std::filesystem::temp_directory_path() /
-                  ("merivane-store-" + std::to_string(::getpid()) + "-" + std::to_string(random()));
-    std::filesystem::create_directories(folder);
-    return folder;
-}
 
 // Puts the shared values the store touches back to their first state.
 inline void reset_shared_state() {
