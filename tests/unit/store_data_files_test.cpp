@@ -369,6 +369,23 @@ TEST_F(store_data_files, a_file_that_cannot_be_written_does_not_stop_the_others)
     EXPECT_EQ(persk::alarms.size(), 1u);
 }
 
+TEST_F(store_data_files, without_the_users_key_the_others_are_still_saved) {
+    persk::alarms = {{"Old.", 1, 0, 0}};
+    dalvo::save();
+    const std::string old_auth = read("auth.dat");
+    // The key file cannot be made: a plain file stands where its folder should be.
+    std::ofstream(home_ / "not-a-folder") << "x";
+    platform::protect::set_key_file(home_ / "not-a-folder" / "key");
+    persk::alarms = {{"New.", 2, 0, 0}};
+    persk::notes = {{"2024:3:1", {"Note"}}};
+    dalvo::save();
+    EXPECT_EQ(read("auth.dat"), old_auth);
+    store_test::reset_shared_state();
+    dalvo::load_settings(folder_.string());
+    EXPECT_EQ(persk::alarms, (std::vector<persk::alarm_entry>{{"New.", 2, 0, 0}}));
+    EXPECT_EQ(persk::notes.size(), 1u);
+}
+
 TEST_F(store_data_files, a_write_that_fails_midway_leaves_the_old_file) {
     persk::events = {record(2030, 1, 1, 9, 0, "Old")};
     dalvo::write_events_file();
