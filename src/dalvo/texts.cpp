@@ -59,7 +59,7 @@ std::string ordinal(int n) {
 }
 
 std::string english_time(double seconds) {
-    if (!std::isfinite(seconds)) throw std::invalid_argument("not a number of seconds");
+    if (!std::isfinite(seconds) || std::fabs(seconds) > 9e18) throw std::invalid_argument("not a number of seconds");
     const long long whole = static_cast<long long>(std::trunc(seconds));
     long long minutes = floor_div(whole, 60);
     const long long secs = whole - minutes * 60;
