@@ -1,36 +1,35 @@
 #include "dalvo/auth_file.hpp"
 
 #include <mutex>
-#include <stdexcept>
 
+#include "dalvo/cloud/google_oauth.hpp"
+#include "dalvo/cloud/textbackend.hpp"
 #include "persk/persk.hpp"
 
 namespace dalvo {
 
-// The cloud clients serialise their credentials themselves; until they exist there is no
-// sign-in to keep, and a saved one cannot be brought back.
 codec::sign_in google_sign_in_bytes() {
     std::lock_guard lock(persk::state_mutex);
-    if (persk::google_code) throw std::logic_error("the Google sign-in cannot be saved in this build");
-    return std::nullopt;
+    if (!persk::google_code) return std::nullopt;
+    return persk::google_code->to_bytes();
 }
 
 codec::sign_in microsoft_sign_in_bytes() {
     std::lock_guard lock(persk::state_mutex);
-    if (persk::microsoft_code) throw std::logic_error("the Microsoft sign-in cannot be saved in this build");
-    return std::nullopt;
+    if (!persk::microsoft_code) return std::nullopt;
+    return persk::microsoft_code->to_bytes();
 }
 
 void restore_google_sign_in(const codec::sign_in& saved) {
-    if (saved) throw std::logic_error("the Google sign-in cannot be restored in this build");
+    auto credentials = saved ? cloud::google_credentials::from_bytes(*saved) : nullptr;
     std::lock_guard lock(persk::state_mutex);
-    persk::google_code.reset();
+    persk::google_code = std::move(credentials);
 }
 
 void restore_microsoft_sign_in(const codec::sign_in& saved) {
-    if (saved) throw std::logic_error("the Microsoft sign-in cannot be restored in this build");
+    auto store = saved ? cloud::textbackend::from_bytes(*saved) : nullptr;
     std::lock_guard lock(persk::state_mutex);
-    persk::microsoft_code.reset();
+    persk::microsoft_code = std::move(store);
 }
 
 }  // namespace dalvo

@@ -7,6 +7,8 @@
 #include <nlohmann/json.hpp>
 #include <sys/stat.h>
 
+#include "dalvo/cloud/google_oauth.hpp"
+#include "dalvo/cloud/textbackend.hpp"
 #include "dalvo/codec.hpp"
 #include "dalvo/data_files.hpp"
 #include "dalvo/data_folder.hpp"
@@ -144,6 +146,38 @@ TEST_F(store_data_files, save_and_load_give_back_every_file) {
     EXPECT_TRUE(nlohmann::json::from_cbor(read("notes.dat"))["2024:3:1"][0].is_binary());
     // The sign-ins are never kept in the clear.
     EXPECT_THROW(static_cast<void>(nlohmann::json::from_cbor(read("auth.dat"))), std::exception);
+}
+
+TEST_F(store_data_files, sign_ins_are_kept_protected_and_come_back) {
+    persk::google_code = std::make_shared<dalvo::cloud::google_credentials>(
+        "ya29.access-secret", "1//refresh-secret", "https://oauth2.example/token", "client-id", "client-secret",
+        std::vector<std::string>{"https://www.googleapis.com/auth/calendar"}, 1900000000LL);
+    auto store = std::make_shared<dalvo::cloud::textbackend>();
+    store->store({{"access_token", "EwB-access-secret"}, {"refresh_token", "M.R3-refresh-secret"},
+                  {"expires_at", 1900000000LL}, {"scope", "Calendars.ReadWrite"}});
+    persk::microsoft_code = store;
+    const std::string google_saved = persk::google_code->to_bytes();
+    dalvo::save();
+
+    const std::string file = read("auth.dat");
+    for (const char* secret : {"access-secret", "refresh-secret", "client-secret"})
+        EXPECT_EQ(file.find(secret), std::string::npos) << secret;
+
+    store_test::reset_shared_state();
+    dalvo::load_settings(folder_.string());
+    ASSERT_TRUE(persk::google_code);
+    ASSERT_TRUE(persk::microsoft_code);
+    EXPECT_EQ(persk::google_code->to_bytes(), google_saved);
+    EXPECT_EQ(persk::microsoft_code->token(), store->token());
+
+    // A sign-in saved as none comes back as none, whatever was there before.
+    persk::microsoft_code.reset();
+    dalvo::save();
+    persk::google_code.reset();
+    persk::microsoft_code = store;
+    dalvo::load_settings(folder_.string());
+    EXPECT_TRUE(persk::google_code);
+    EXPECT_FALSE(persk::microsoft_code);
 }
 
 TEST_F(store_data_files, settings_are_read_position_by_position) {
