@@ -47,9 +47,20 @@ std::vector<std::string> get_events_day(int year, int month, int day, int hour, 
 }
 
 int count_events(int year, int month, int day) {
+    // A month of days scans the whole store once per day: fetching the two parts of a record that
+    // the test reads (its start and its steps) a few records ahead keeps the scan from waiting on
+    // memory once the store outgrows the caches.
+    constexpr std::size_t ahead = 8;
     int count = 0;
     std::lock_guard lock(persk::events_mutex);
-    for (const persk::event_record& record : persk::events) count += lines_of(record, year, month, day, 23, 59);
+    const std::vector<persk::event_record>& events = persk::events;
+    for (std::size_t i = 0; i < events.size(); ++i) {
+        if (i + ahead < events.size()) {
+            __builtin_prefetch(&events[i + ahead].year);
+            __builtin_prefetch(&events[i + ahead].repeat);
+        }
+        count += lines_of(events[i], year, month, day, 23, 59);
+    }
     return count;
 }
 
