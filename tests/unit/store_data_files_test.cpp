@@ -148,6 +148,19 @@ TEST_F(store_data_files, save_and_load_give_back_every_file) {
     EXPECT_TRUE(nlohmann::json::from_cbor(read("auth.dat"), true, false).is_discarded());
 }
 
+TEST_F(store_data_files, events_dat_is_one_cbor_list_of_records) {
+    for (std::size_t count : {0u, 1u, 23u, 24u, 255u, 256u, 70000u}) {
+        std::vector<persk::event_record> events(count, record(2030, 1, 1, 9, 0, "Same"));
+        const std::string bytes = dalvo::codec::encode_events(events);
+        const auto value = nlohmann::ordered_json::from_cbor(bytes);
+        ASSERT_TRUE(value.is_array());
+        EXPECT_EQ(value.size(), count);
+        std::string again;
+        nlohmann::ordered_json::to_cbor(value, again);
+        EXPECT_EQ(again, bytes) << count;
+    }
+}
+
 TEST_F(store_data_files, sign_ins_are_kept_protected_and_come_back) {
     persk::google_code = std::make_shared<dalvo::cloud::google_credentials>(
         "ya29.access-secret", "1//refresh-secret", "https://oauth2.example/token", "client-id", "client-secret",
