@@ -2,6 +2,7 @@
 
 #include <array>
 #include <climits>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <stdexcept>
@@ -353,13 +354,38 @@ double fraction_of(const value& v) {
     return whole_of(v);
 }
 
+// The head of a CBOR list of `length` items (major type 4), which the items then follow.
+std::string list_head(std::uint64_t length) {
+    std::string head;
+    auto big_endian = [&](int bytes) {
+        for (int shift = 8 * (bytes - 1); shift >= 0; shift -= 8) head.push_back(static_cast<char>(length >> shift));
+    };
+    if (length < 24) {
+        head.push_back(static_cast<char>(0x80 | length));
+    } else if (length <= 0xff) {
+        head.push_back(static_cast<char>(0x98));
+        big_endian(1);
+    } else if (length <= 0xffff) {
+        head.push_back(static_cast<char>(0x99));
+        big_endian(2);
+    } else if (length <= 0xffffffff) {
+        head.push_back(static_cast<char>(0x9a));
+        big_endian(4);
+    } else {
+        head.push_back(static_cast<char>(0x9b));
+        big_endian(8);
+    }
+    return head;
+}
+
 }  // namespace
 
 std::string encode_events(const std::vector<persk::event_record>& events) {
-    value list = value::array();
-    list.get_ref<value::array_t&>().reserve(events.size());
-    for (const persk::event_record& record : events) list.push_back(record_value(record));
-    return to_bytes(list);
+    // One record's values at a time, written after the list's head: the same bytes as the whole
+    // list encoded at once, without holding every record's values in memory together.
+    std::string bytes = list_head(events.size());
+    for (const persk::event_record& record : events) value::to_cbor(record_value(record), bytes);
+    return bytes;
 }
 
 std::optional<std::vector<persk::event_record>> decode_events(const std::string& bytes) {

@@ -84,13 +84,19 @@ std::string alarms_bytes() {
 }
 
 // Runs one guarded step of the loader or the save; a failure is logged and the next step runs.
+// A file the loader does not find is the usual first start, not a fault.
 template <class step>
-void guarded(const char* what, step&& work) {
+void guarded(const char* what, step&& work, spdlog::level::level_enum level = spdlog::level::debug) {
     try {
         work();
     } catch (const std::exception& error) {
-        platform::log::get("dalvo")->warn("{}: {}", what, error.what());
+        platform::log::get("dalvo")->log(level, "{}: {}", what, error.what());
     }
+}
+
+template <class step>
+void saving(const char* what, step&& work) {
+    guarded(what, std::forward<step>(work), spdlog::level::warn);
 }
 
 // Runs window work on the toolkit thread and waits for it; false when there is no window to do it.
@@ -173,12 +179,12 @@ void save() {
     std::filesystem::create_directories(folder, error);
     if (error) platform::log::get("dalvo")->warn("cannot create {}: {}", folder.string(), error.message());
     using platform::paths::write_file_atomically;
-    guarded("cannot write settings.dat",
-            [&] { write_file_atomically(folder / "settings.dat", codec::encode_settings(current_settings())); });
-    guarded("cannot write auth.dat", [&] { write_file_atomically(folder / "auth.dat", auth_bytes()); });
-    guarded("cannot write events.dat", [&] { write_events_to(folder); });
-    guarded("cannot write alarms.dat", [&] { write_file_atomically(folder / "alarms.dat", alarms_bytes()); });
-    guarded("cannot write notes.dat", [&] { write_file_atomically(folder / "notes.dat", notes_bytes()); });
+    saving("cannot write settings.dat",
+           [&] { write_file_atomically(folder / "settings.dat", codec::encode_settings(current_settings())); });
+    saving("cannot write auth.dat", [&] { write_file_atomically(folder / "auth.dat", auth_bytes()); });
+    saving("cannot write events.dat", [&] { write_events_to(folder); });
+    saving("cannot write alarms.dat", [&] { write_file_atomically(folder / "alarms.dat", alarms_bytes()); });
+    saving("cannot write notes.dat", [&] { write_file_atomically(folder / "notes.dat", notes_bytes()); });
 }
 
 void load_settings(const std::string& path) {
@@ -191,10 +197,10 @@ void load_settings(const std::string& path) {
     load_notes(folder);
     load_events(folder);
     set_status("handling categorisation...");
-    guarded("cannot collect the categories", collect_categories);
-    guarded("cannot order the events", cleanup);
+    guarded("cannot collect the categories", collect_categories, spdlog::level::warn);
+    guarded("cannot order the events", cleanup, spdlog::level::warn);
     set_status("Authenticating...");
-    guarded("cannot restore the sign-ins", load);
+    guarded("cannot restore the sign-ins", load, spdlog::level::warn);
     set_status(std::nullopt);
 }
 

@@ -24,7 +24,8 @@ void load_settings(const std::string& path);
 bool read_settings(const std::filesystem::path& folder);
 
 // Writes the whole `persk::events` to events.dat in the data folder. Writers of events.dat take
-// turns, and each writes the store as it stood when its turn came. Throws when it cannot write.
+// turns, and each writes the store as it stood when its turn came (read under
+// `persk::events_mutex`, which no caller may hold). Throws when it cannot write.
 void write_events_file();
 // Writes the whole `persk::notes` to notes.dat in the data folder. Throws when it cannot write.
 void write_notes_file();

@@ -1,8 +1,10 @@
 #include "dalvo/day_events.hpp"
 
+#include <algorithm>
 #include <mutex>
 #include <tuple>
 
+#include "dalvo/dates.hpp"
 #include "dalvo/fix_events.hpp"
 #include "dalvo/repetition.hpp"
 #include "dalvo/texts.hpp"
@@ -47,10 +49,39 @@ std::vector<std::string> get_events_day(int year, int month, int day, int hour, 
 }
 
 int count_events(int year, int month, int day) {
+    // A month of days scans the whole store once per day: fetching the two parts of a record that
+    // the test reads (its start and its steps) a few records ahead keeps the scan from waiting on
+    // memory once the store outgrows the caches.
+    constexpr std::size_t ahead = 8;
     int count = 0;
     std::lock_guard lock(persk::events_mutex);
-    for (const persk::event_record& record : persk::events) count += lines_of(record, year, month, day, 23, 59);
+    const std::vector<persk::event_record>& events = persk::events;
+    for (std::size_t i = 0; i < events.size(); ++i) {
+        if (i + ahead < events.size()) {
+            __builtin_prefetch(&events[i + ahead].year);
+            __builtin_prefetch(&events[i + ahead].repeat);
+        }
+        count += lines_of(events[i], year, month, day, 23, 59);
+    }
     return count;
+}
+
+std::vector<int> count_events_month(int year, int month) {
+    const int length = month_length(year, month);
+    std::vector<int> counts(static_cast<std::size_t>(length), 0);
+    std::lock_guard lock(persk::events_mutex);
+    for (const persk::event_record& record : persk::events) {
+        const bool repeats = std::any_of(record.repeat.begin(), record.repeat.end(), [](int step) { return step > 0; });
+        if (!repeats) {
+            // Without steps a record can only fall on its own day.
+            if (record.year == year && record.month == month && record.day >= 1 && record.day <= length)
+                counts[static_cast<std::size_t>(record.day - 1)] += lines_of(record, year, month, record.day, 23, 59);
+            continue;
+        }
+        for (int day = 1; day <= length; ++day)
+            counts[static_cast<std::size_t>(day - 1)] += lines_of(record, year, month, day, 23, 59);
+    }
+    return counts;
 }
 
 }  // namespace dalvo

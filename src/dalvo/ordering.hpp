@@ -10,6 +10,7 @@
 
 namespace dalvo {
 
+// Both take `persk::events_mutex` for their pass: no caller may hold it.
 // Orders `persk::events` by start, keeping the order of records with the same start.
 // A record whose fields are no date and time makes it throw before anything changes.
 void sort_events();

@@ -20,6 +20,16 @@ namespace {
 const std::string primary = "primary@example.com";
 const std::string team = "team@group.calendar.google.com";
 
+// The copies to make, set by name.
+dalvo::new_event_options copies(bool ag, bool am, std::vector<persk::cloud_link> gc = {}, std::vector<std::string> mc = {}) {
+    dalvo::new_event_options options;
+    options.ag = ag;
+    options.am = am;
+    options.gc = std::move(gc);
+    options.mc = std::move(mc);
+    return options;
+}
+
 class store_cloud : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -80,7 +90,7 @@ protected:
 
 TEST_F(store_cloud, google_copies_in_every_calendar_in_order) {
     sign_in_google();
-    auto r = build({.ag = true, .gc = {{primary, std::nullopt}, {team, std::nullopt}}});
+    auto r = build(copies(true, false, {{primary, std::nullopt}, {team, std::nullopt}}));
     auto inserts = google.requests_to("POST", "/calendar/v3/calendars/");
     ASSERT_EQ(inserts.size(), 2u);
     EXPECT_NE(inserts[0].path.find(primary), std::string::npos);
@@ -105,7 +115,7 @@ TEST_F(store_cloud, google_copies_in_every_calendar_in_order) {
 
 TEST_F(store_cloud, the_end_of_a_google_copy_rolls_into_the_next_year) {
     sign_in_google();
-    build({.ag = true, .gc = {{primary, std::nullopt}}}, {false, false, false}, 2024, 12, 31, 23, 30);
+    build(copies(true, false, {{primary, std::nullopt}}), {false, false, false}, 2024, 12, 31, 23, 30);
     auto body = google.requests_to("POST", "/calendar/v3/calendars/").at(0).json();
     EXPECT_EQ(body["start"]["dateTime"], "2024-12-31T23:30:00");
     EXPECT_EQ(body["end"]["dateTime"], "2025-01-01T00:30:00");
@@ -114,15 +124,15 @@ TEST_F(store_cloud, the_end_of_a_google_copy_rolls_into_the_next_year) {
 TEST_F(store_cloud, no_request_without_calendars_or_without_asking) {
     sign_in_google();
     sign_in_microsoft();
-    build({.ag = true, .am = true});
-    build({.gc = {{primary, std::nullopt}}, .mc = {"Calendar"}});
+    build(copies(true, true));
+    build(copies(false, false, {{primary, std::nullopt}}, {"Calendar"}));
     EXPECT_TRUE(google.requests_to("POST", "/").empty());
     EXPECT_TRUE(microsoft.requests_to("POST", "/v1.0").empty());
 }
 
 TEST_F(store_cloud, a_time_out_of_range_fails_before_any_copy) {
     sign_in_google();
-    EXPECT_THROW(build({.ag = true, .gc = {{primary, std::nullopt}}}, {}, 2030, 5, 6, 24, 0), std::out_of_range);
+    EXPECT_THROW(build(copies(true, false, {{primary, std::nullopt}}), {}, 2030, 5, 6, 24, 0), std::out_of_range);
     EXPECT_TRUE(google.requests_to("POST", "/").empty());
 }
 
@@ -135,7 +145,7 @@ TEST_F(store_cloud, outlook_copies_with_their_reminders) {
     const reminder_case cases[] = {{{true, true, true}, 60}, {{true, false, true}, 15}, {{false, true, false}, 60},
                                    {{false, false, true}, std::nullopt}};
     for (const reminder_case& c : cases) {
-        auto r = build({.am = true, .mc = {"Calendar", "Team"}}, c.flags);
+        auto r = build(copies(false, true, {}, {"Calendar", "Team"}), c.flags);
         ASSERT_EQ(r.microsoft_id.size(), 2u);
         EXPECT_EQ(r.microsoft_id[0].calendar, "Calendar");
         EXPECT_EQ(r.microsoft_id[1].calendar, "Team");
@@ -161,7 +171,7 @@ TEST_F(store_cloud, google_copies_stay_when_outlook_fails) {
     microsoft.fail_next(fakes::fault::status_500, 1, "/v1.0/me/calendars/" + outlook + "/events");
     microsoft.fail_next(fakes::fault::status_500, 1, "/v1.0/me/calendars/" + outlook_team + "/events");
     microsoft.fail_next(fakes::fault::status_500, 1, "/v1.0/me/events");
-    EXPECT_ANY_THROW(build({.ag = true, .am = true, .gc = {{primary, std::nullopt}}, .mc = {"Calendar"}}));
+    EXPECT_ANY_THROW(build(copies(true, true, {{primary, std::nullopt}}, {"Calendar"})));
     EXPECT_EQ(google.events(primary).size(), 1u);
     EXPECT_TRUE(microsoft.events(outlook).empty());
 }
@@ -170,14 +180,14 @@ TEST_F(store_cloud, a_google_failure_stops_before_outlook) {
     sign_in_google();
     sign_in_microsoft();
     google.fail_next(fakes::fault::status_500, 1, "/calendar/v3/calendars/", 1);
-    EXPECT_ANY_THROW(build({.ag = true, .am = true, .gc = {{primary, std::nullopt}, {team, std::nullopt}}, .mc = {"Calendar"}}));
+    EXPECT_ANY_THROW(build(copies(true, true, {{primary, std::nullopt}, {team, std::nullopt}}, {"Calendar"})));
     EXPECT_EQ(google.events(primary).size(), 1u);  // made before the failure, and left
     EXPECT_TRUE(microsoft.events(outlook).empty());
 }
 
 TEST_F(store_cloud, google_copies_are_deleted_by_their_links_in_order) {
     sign_in_google();
-    auto r = build({.ag = true, .gc = {{primary, std::nullopt}, {team, std::nullopt}}});
+    auto r = build(copies(true, false, {{primary, std::nullopt}, {team, std::nullopt}}));
     r.gc.push_back({"bare@example.com", std::nullopt});  // no copy was made there: nothing is sent
     dalvo::remove_event(r, "google");
     auto deletes = google.requests_to("DELETE", "/");
@@ -190,7 +200,7 @@ TEST_F(store_cloud, google_copies_are_deleted_by_their_links_in_order) {
 
 TEST_F(store_cloud, a_failed_google_delete_stops_the_rest) {
     sign_in_google();
-    auto r = build({.ag = true, .gc = {{primary, std::nullopt}, {team, std::nullopt}}});
+    auto r = build(copies(true, false, {{primary, std::nullopt}, {team, std::nullopt}}));
     google.fail_next(fakes::fault::status_500, 1, "/calendar/v3/calendars/");
     EXPECT_ANY_THROW(dalvo::remove_event(r, "google"));
     EXPECT_EQ(google.requests_to("DELETE", "/").size(), 1u);
@@ -214,7 +224,7 @@ TEST_F(store_cloud, the_linked_outlook_copy_is_the_one_deleted) {
     sign_in_microsoft();
     // An unrelated event of the same title and time comes first in the listing.
     outlook_event("Calendar", "Dinner", 19, 30);
-    auto r = build({.am = true, .mc = {"Calendar"}});
+    auto r = build(copies(false, true, {}, {"Calendar"}));
     dalvo::remove_event(r, "microsoft");
     ASSERT_EQ(microsoft.events(outlook).size(), 1u);
     EXPECT_TRUE(microsoft.event(*r.microsoft_id[0].event_id).is_null());

@@ -145,7 +145,20 @@ TEST_F(store_data_files, save_and_load_give_back_every_file) {
     EXPECT_EQ((--stored[0].end()).key(), "mc");
     EXPECT_TRUE(nlohmann::json::from_cbor(read("notes.dat"))["2024:3:1"][0].is_binary());
     // The sign-ins are never kept in the clear.
-    EXPECT_THROW(static_cast<void>(nlohmann::json::from_cbor(read("auth.dat"))), std::exception);
+    EXPECT_TRUE(nlohmann::json::from_cbor(read("auth.dat"), true, false).is_discarded());
+}
+
+TEST_F(store_data_files, events_dat_is_one_cbor_list_of_records) {
+    for (std::size_t count : {0u, 1u, 23u, 24u, 255u, 256u, 70000u}) {
+        std::vector<persk::event_record> events(count, record(2030, 1, 1, 9, 0, "Same"));
+        const std::string bytes = dalvo::codec::encode_events(events);
+        const auto value = nlohmann::ordered_json::from_cbor(bytes);
+        ASSERT_TRUE(value.is_array());
+        EXPECT_EQ(value.size(), count);
+        std::string again;
+        nlohmann::ordered_json::to_cbor(value, again);
+        EXPECT_EQ(again, bytes) << count;
+    }
 }
 
 TEST_F(store_data_files, sign_ins_are_kept_protected_and_come_back) {
@@ -280,11 +293,15 @@ TEST_F(store_data_files, records_that_cannot_be_read_are_dropped_one_by_one) {
     std::sort(texts.begin(), texts.end());
     EXPECT_EQ(texts, (std::vector<std::string>{"Bytes", "Good", "Imported", "Listed", "Old", "Wrapped"}));
     for (const auto& r : persk::events) {
-        if (r.text == "Listed") EXPECT_EQ(r.category, "Sport");
-        if (r.text == "Imported") EXPECT_EQ(r.reminders, std::vector<bool>(4, false));
-        if (r.text == "Old") EXPECT_EQ(r.repeat, (persk::repeat_steps{0, 0, 0, 0, 0}));
-        if (r.text == "Wrapped")
+        if (r.text == "Listed") {
+            EXPECT_EQ(r.category, "Sport");
+        } else if (r.text == "Imported") {
+            EXPECT_EQ(r.reminders, std::vector<bool>(4, false));
+        } else if (r.text == "Old") {
+            EXPECT_EQ(r.repeat, (persk::repeat_steps{0, 0, 0, 0, 0}));
+        } else if (r.text == "Wrapped") {
             EXPECT_EQ(r.gc, (std::vector<persk::cloud_link>{{"bare", std::nullopt}, {"cal", "id"}}));
+        }
     }
     // Each category once, in the order of its first record after ordering.
     EXPECT_EQ(persk::categories, (std::vector<std::string>{"Health", "Sport"}));

@@ -41,8 +41,11 @@ TEST_F(store_event_record, hours_in_the_twenty_four_hour_format) {
 
 TEST_F(store_event_record, fields_as_given_and_derived) {
     persk::format = 24;
+    dalvo::new_event_options given;
+    given.location = "Room 4";
+    given.org = "Ann";
     auto r = new_event(2024, 3, 1, 9, 30, "Work", std::string("Every day."), "Stand-up", "Repetitive.",
-                       {true, true, false}, {}, "ignored", "declined", {.location = "Room 4", .org = "Ann"});
+                       {true, true, false}, {}, "ignored", "declined", given);
     EXPECT_EQ(r.year, 2024);
     EXPECT_EQ(r.month, 3);
     EXPECT_EQ(r.day, 1);
@@ -106,8 +109,11 @@ TEST_F(store_event_record, times_out_of_range_are_kept_without_copies) {
 
 TEST_F(store_event_record, no_copies_without_a_sign_in_or_calendars) {
     // Not signed in: the bare ids stay, nothing is asked of any service.
-    auto r = build(9, 0, {}, std::string("Never."),
-                   {.ag = true, .am = true, .gc = {{"primary", std::nullopt}}, .mc = {"Calendar"}});
+    dalvo::new_event_options asked;
+    asked.ag = asked.am = true;
+    asked.gc = {{"primary", std::nullopt}};
+    asked.mc = {"Calendar"};
+    auto r = build(9, 0, {}, std::string("Never."), asked);
     ASSERT_EQ(r.gc.size(), 1u);
     EXPECT_EQ(r.gc[0], (persk::cloud_link{"primary", std::nullopt}));
     EXPECT_TRUE(r.microsoft_id.empty());
