@@ -73,6 +73,7 @@ void Mywin::update_days(platform::list_event& event) {
 }
 
 void Mywin::update_days(int) {
+    if (!days) return;  // asked before the Calendar screen is built
     const long focused = days->GetFocusedItem();
     long kept = focused;
     if (focused < 0) kept = read_clock().day - 1;
@@ -81,14 +82,15 @@ void Mywin::update_days(int) {
     const auto [shown_year, shown_month] = *in_force;
     const int length = program::calendar::days_in_month(shown_year, shown_month);
     const std::vector<int> notes = note_counts(shown_year, shown_month, length);
+    const std::vector<int> events = dalvo::count_events_month(shown_year, shown_month);
 
     days->Freeze();
     days->ClearAll();
     days->InsertColumn(0, "Days.");
     int weekday = program::calendar::weekday_of_first(shown_year, shown_month);
     for (int d = 1; d <= length; ++d) {
-        const int events = dalvo::count_events(shown_year, shown_month, d);
-        days->InsertItem(d - 1, program::wx(program::calendar::day_row(weekday, d, events, notes[static_cast<std::size_t>(d)])));
+        const auto at = static_cast<std::size_t>(d);
+        days->InsertItem(d - 1, program::wx(program::calendar::day_row(weekday, d, events[at - 1], notes[at])));
         weekday = (weekday + 1) % 7;
     }
     days->Thaw();
