@@ -86,9 +86,9 @@ void Mywin::build_date_stage(wxBoxSizer* row) {
 
 void Mywin::fill_event_days(int) {
     long kept = std::max(dys->GetFocusedItem(), 0L);
-    const int month = static_cast<int>(mns->GetFocusedItem()) + 1;
-    const int year = std::stoi(program::utf8(yrs->GetItemText(yrs->GetFocusedItem())));
-    const int n = dalvo::month_length(year, month);
+    const int chosen_month = static_cast<int>(mns->GetFocusedItem()) + 1;
+    const int chosen_year = std::stoi(program::utf8(yrs->GetItemText(yrs->GetFocusedItem())));
+    const int n = dalvo::month_length(chosen_year, chosen_month);
     // A day the new month lacks becomes its last day.
     kept = std::min(kept, static_cast<long>(n - 1));
 

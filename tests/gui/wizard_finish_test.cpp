@@ -97,6 +97,15 @@ TEST_F(wizard_finish, stores_one_record_recounts_the_days_and_returns_to_the_eve
     EXPECT_EQ(persk::event_temp, std::vector<persk::wizard_slot>(11, persk::wizard_slot{0}));
 }
 
+TEST_F(wizard_finish, the_calendar_days_count_the_new_event) {
+    window->changeyear(persk::fake_event("2027"));
+    choose(window->months, "December");
+    ASSERT_EQ(window->days->GetItemText(23), "Friday 24th; 0 events and 0 notes");
+    fill("Dinner");
+    finish();
+    EXPECT_EQ(window->days->GetItemText(23), "Friday 24th; 1 event and 0 notes");
+}
+
 TEST_F(wizard_finish, the_hour_rows_of_both_formats_reach_the_record) {
     struct hour_case {
         int format;
