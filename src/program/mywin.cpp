@@ -3,6 +3,7 @@
 #include <exception>
 #include <future>
 
+#include <wx/sizer.h>
 #include <wx/thread.h>
 
 #include "platform/config.hpp"
@@ -57,6 +58,8 @@ Mywin::Mywin(wxWindow* parent, const wxString& title)
     ids_.hide = NewControlId();
     for (int& id : ids_.alt) id = NewControlId();
     bind_shortcut_commands();
+    // The screens and sub-screens fill the window one at a time.
+    SetSizer(new wxBoxSizer(wxVERTICAL));
 
     setup_main();
     persk::token = guard_number();
