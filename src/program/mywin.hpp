@@ -78,6 +78,8 @@ public:
     // The work of the sync thread the tick starts, and of the save thread the exit starts.
     std::function<void()> sync_work;
     std::function<void()> save_work;
+    // The minute's upkeep of the event store (fix_events).
+    std::function<void()> fix_events_work;
 
     // Alarm and reminder alerts (alerts.cpp).
     void timecomplete();

@@ -50,6 +50,10 @@ void reset_shared_state() {
     persk::handle.reset();
 }
 
+Mywin* window_fixture::make_window() {
+    return new Mywin(nullptr, "Merivane Version 3.2.2. By Tolbrek.");
+}
+
 void window_fixture::SetUp() {
     static std::mt19937_64 random{std::random_device{}()};
     folder = std::filesystem::temp_directory_path() / ("merivane-gui-" + std::to_string(random()));
@@ -57,7 +61,7 @@ void window_fixture::SetUp() {
     persk::path = folder.string();
     reset_shared_state();
     dialogs = scripted_dialogs::install();
-    window = new Mywin(nullptr, "Merivane Version 3.2.2. By Tolbrek.");
+    window = make_window();
     persk::cl = window;
     window->timer.Stop();
     window->timer2.Stop();

@@ -21,6 +21,8 @@ void reset_shared_state();
 
 class window_fixture : public ::testing::Test {
 protected:
+    // Builds the window under test; a test may build a subclass that records calls.
+    virtual Mywin* make_window();
     void SetUp() override;
     void TearDown() override;
 
