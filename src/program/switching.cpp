@@ -30,6 +30,7 @@ platform::report_list* Mywin::make_screen_list(wxWindow* panel, int own_row) {
 void Mywin::changescreen_to(const std::string& name) {
     if (persk::which == name) return;
     persk::which = name;
+    close_clock_subscreens();
     const screen screens[] = {
         {"Main Screen.", mainpanel, info1}, {"Clock.", timepanel, info2},     {"Calendar.", calendarpanel, info3},
         {"Events.", eventspanel, info4},    {"Settings.", settingspanel, info5},
