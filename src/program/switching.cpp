@@ -36,6 +36,7 @@ void Mywin::fill_window_with(wxWindow* panel) {
 void Mywin::changescreen_to(const std::string& name) {
     if (persk::which == name) return;
     persk::which = name;
+    close_clock_subscreens();
     const screen screens[] = {
         {"Main Screen.", mainpanel, info1}, {"Clock.", timepanel, info2},     {"Calendar.", calendarpanel, info3},
         {"Events.", eventspanel, info4},    {"Settings.", settingspanel, info5},
