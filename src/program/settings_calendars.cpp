@@ -97,14 +97,7 @@ void Mywin::calendar_edit(const std::string& kind) {
     box->Add(row);
     temp->SetSizer(box);
 
-    temp->Show();
-    temp->Fit();
-    temp->Layout();
-    Show();
-    Fit();
-    Update();
-    Refresh();
-    Center();
+    showpanel(temp);
 }
 
 void Mywin::fillcals(const std::vector<std::string>& mainlist, const std::vector<std::string>& selectedlist,

@@ -1,7 +1,7 @@
 // The calendar settings_picker: which calendars of a signed-in account are pulled, against the fakes.
 #include "gui/settings_fixture.hpp"
 
-#include <wx/uiaction.h>
+#include <wx/dataview.h>
 
 #include "dalvo/cloud/json_api.hpp"
 #include "fakes/fake_google.hpp"
@@ -99,22 +99,20 @@ TEST_F(settings_picker, switching_google_calendars_on_and_off) {
         << "the list is fetched once per opening";
 }
 
-TEST_F(settings_picker, enter_on_a_row_switches_its_calendar) {
+TEST_F(settings_picker, activating_a_row_switches_its_calendar) {
     for (const char* id : {"a@example.com", "b@example.com"}) google.add_calendar(id, "Summary");
     sign_in_to_google();
     build();
     win->calendar_edit("google");
     ASSERT_TRUE(win->temp);
-    win->Raise();
-    win->cals->SetFocus();
-    ASSERT_TRUE(gui_test::pump_until([&] { return win->cals->HasFocus() || wxWindow::FindFocus() == win->cals; }));
-    wxUIActionSimulator keys;
-    keys.Char(WXK_DOWN);
-    gui_test::pump(100);
-    keys.Char(WXK_RETURN);
-    ASSERT_TRUE(gui_test::pump_until([&] { return !google_choice().empty(); }));
+    // What the tree view reports for Enter or a double click on the second row. (Simulated keys
+    // could reach another test's window on the shared display.)
+    win->cals->Focus(1);
+    wxDataViewEvent activated(wxEVT_DATAVIEW_ITEM_ACTIVATED, win->cals, win->cals->RowToItem(1));
+    win->cals->GetEventHandler()->ProcessEvent(activated);
     EXPECT_EQ(google_choice(), std::vector<std::string>{"b@example.com"});
     EXPECT_EQ(win->cals->GetItemText(1), "b@example.com (selected)");
+    EXPECT_EQ(win->cals->GetFocusedItem(), 1);
 }
 
 TEST_F(settings_picker, an_account_without_calendars_and_done_returning_to_settings) {
