@@ -123,6 +123,16 @@ void count_events_month(benchmark::State& state) {
     per_event(state);
 }
 
+// What the Calendar screen's days list does: one pass for the whole month.
+void count_events_whole_month(benchmark::State& state) {
+    {
+        std::lock_guard lock(persk::events_mutex);
+        persk::events = make_events(static_cast<int>(state.range(0)));
+    }
+    for (auto _ : state) benchmark::DoNotOptimize(dalvo::count_events_month(2032, 3));
+    per_event(state);
+}
+
 void events_file_save_load(benchmark::State& state) {
     const auto events = make_events(static_cast<int>(state.range(0)));
     const auto file = std::filesystem::temp_directory_path() / ("merivane-bench-" + std::to_string(::getpid()) + ".dat");
@@ -159,6 +169,7 @@ STORE_BENCH(stable_sort_baseline);
 STORE_BENCH(sort_events);
 STORE_BENCH(fix_events_nothing_past);
 STORE_BENCH(count_events_month);
+STORE_BENCH(count_events_whole_month);
 STORE_BENCH(events_file_save_load);
 STORE_BENCH(cbor_encode_decode_baseline);
 

@@ -1,8 +1,10 @@
 #include "dalvo/day_events.hpp"
 
+#include <algorithm>
 #include <mutex>
 #include <tuple>
 
+#include "dalvo/dates.hpp"
 #include "dalvo/fix_events.hpp"
 #include "dalvo/repetition.hpp"
 #include "dalvo/texts.hpp"
@@ -62,6 +64,24 @@ int count_events(int year, int month, int day) {
         count += lines_of(events[i], year, month, day, 23, 59);
     }
     return count;
+}
+
+std::vector<int> count_events_month(int year, int month) {
+    const int length = month_length(year, month);
+    std::vector<int> counts(static_cast<std::size_t>(length), 0);
+    std::lock_guard lock(persk::events_mutex);
+    for (const persk::event_record& record : persk::events) {
+        const bool repeats = std::any_of(record.repeat.begin(), record.repeat.end(), [](int step) { return step > 0; });
+        if (!repeats) {
+            // Without steps a record can only fall on its own day.
+            if (record.year == year && record.month == month && record.day >= 1 && record.day <= length)
+                counts[static_cast<std::size_t>(record.day - 1)] += lines_of(record, year, month, record.day, 23, 59);
+            continue;
+        }
+        for (int day = 1; day <= length; ++day)
+            counts[static_cast<std::size_t>(day - 1)] += lines_of(record, year, month, day, 23, 59);
+    }
+    return counts;
 }
 
 }  // namespace dalvo

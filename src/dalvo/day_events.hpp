@@ -14,4 +14,7 @@ std::vector<std::string> get_events_day(int year, int month, int day, int hour =
 // How many lines `get_events_day` gives for the day; 0 for "No events.".
 int count_events(int year, int month, int day);
 
+// `count_events` for every day of the month in one pass over the store (entry 0 is day 1).
+std::vector<int> count_events_month(int year, int month);
+
 }  // namespace dalvo

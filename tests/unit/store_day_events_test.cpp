@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "dalvo/dates.hpp"
 #include "dalvo/day_events.hpp"
 #include "persk/persk.hpp"
 #include "store_support.hpp"
@@ -89,3 +90,21 @@ TEST_F(store_day_events, lines_follow_the_store_order) {
 }
 
 }  // namespace
+
+// The one-pass month count agrees with asking day by day, for repeating, single and odd records.
+TEST_F(store_day_events, month_count_agrees_with_each_day) {
+    persk::events = {
+        record(2024, 3, 10, 9, 0, "Run", {0, 0, 0, 0, 0}),  record(2024, 2, 29, 8, 0, "Leap", {0, 0, 1, 0, 0}),
+        record(2023, 1, 31, 7, 0, "Pay", {0, 1, 0, 0, 0}),  record(2020, 3, 3, 6, 0, "Born", {1, 0, 0, 0, 0}),
+        record(2024, 3, 1, 0, 0, "Ping", {0, 0, 0, 0, 15}), record(2024, 3, 20, 25, 0, "Odd", {0, 0, 0, 0, 0}),
+        record(2024, 3, 40, 9, 0, "Far", {0, 0, 0, 0, 0}),  record(2024, 4, 1, 9, 0, "Next", {0, 0, 2, 0, 0}),
+        record(2024, 3, 31, 23, 59, "Late", {0, 0, 0, 3, 0}),
+    };
+    for (auto [year, month] : {std::pair{2024, 3}, std::pair{2024, 2}, std::pair{2023, 2}, std::pair{2024, 4}}) {
+        const auto counts = dalvo::count_events_month(year, month);
+        ASSERT_EQ(counts.size(), static_cast<std::size_t>(dalvo::month_length(year, month)));
+        for (int day = 1; day <= static_cast<int>(counts.size()); ++day)
+            EXPECT_EQ(counts[static_cast<std::size_t>(day - 1)], dalvo::count_events(year, month, day))
+                << year << "-" << month << "-" << day;
+    }
+}
