@@ -4,6 +4,8 @@
 #include <condition_variable>
 #include <functional>
 #include <mutex>
+#include <utility>
+#include <vector>
 
 #include "dalvo/auth_file.hpp"
 #include "dalvo/codec.hpp"
@@ -130,13 +132,20 @@ void load_alarms(const std::filesystem::path& folder) {
     });
 }
 
+// Whether the loader has read notes.dat (or found none), and the work waiting for that; both
+// under `persk::state_mutex`, which also guards the notes.
+bool notes_read = false;
+std::vector<std::function<void()>> waiting_for_notes;
+
 void load_notes(const std::filesystem::path& folder) {
+    std::lock_guard lock(persk::state_mutex);
     guarded("cannot read notes.dat", [&] {
         auto stored = codec::decode_notes(platform::paths::read_file(folder / "notes.dat"));
         if (!stored) throw std::runtime_error("it holds no notes");
-        std::lock_guard lock(persk::state_mutex);
         persk::notes = std::move(*stored);
     });
+    notes_read = true;
+    for (auto& work : std::exchange(waiting_for_notes, {})) guarded("cannot finish a save of notes", work, spdlog::level::warn);
 }
 
 void load_events(const std::filesystem::path& folder) {
@@ -219,6 +228,15 @@ bool read_settings(const std::filesystem::path& folder) {
 void write_events_file() { write_events_to(data_folder()); }
 
 void write_notes_file() { platform::paths::write_file_atomically(data_folder() / "notes.dat", notes_bytes()); }
+
+void after_notes_read(std::function<void()> work) {
+    std::lock_guard lock(persk::state_mutex);
+    if (notes_read) {
+        work();
+    } else {
+        waiting_for_notes.push_back(std::move(work));
+    }
+}
 
 bool events_loaded() {
     std::lock_guard lock(loaded_mutex);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <string>
 
 namespace dalvo {
@@ -29,6 +30,12 @@ bool read_settings(const std::filesystem::path& folder);
 void write_events_file();
 // Writes the whole `persk::notes` to notes.dat in the data folder. Throws when it cannot write.
 void write_notes_file();
+
+// Runs `work` once the loader has read notes.dat (or found none), holding `persk::state_mutex`:
+// at once when it has, else on the loader's thread right after its read, in the order asked.
+// A save of notes made before then would be lost to the loader's read and would replace the
+// stored notes with one edit; the notes editor saves through here.
+void after_notes_read(std::function<void()> work);
 
 // Whether the loader has put the stored events in place (or found none). A sync must not replace
 // the events or write events.dat before then.
