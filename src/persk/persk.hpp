@@ -103,7 +103,8 @@ extern std::optional<std::pair<std::string, std::string>> gcc;
 extern std::optional<std::string> localtz;
 
 // Guards the values above that worker threads write (sign-ins, alarms, notes, categories,
-// cnames, status, lms, last_notify, localtz, MC, gcc, CLIENT_CONFIG).
+// cnames, status, lms, last_notify, localtz, MC, gcc, CLIENT_CONFIG), and `appvolume`, which the
+// sync thread reads through `play`.
 extern std::recursive_mutex state_mutex;
 
 }  // namespace persk

@@ -18,13 +18,15 @@ void open_audio();
 // from any thread.
 class sound_stream {
 public:
-    // Loads `file`; throws audio_error when it cannot be opened or decoded.
+    // Loads `file` (opening the output first when needed); throws audio_error when it cannot be
+    // opened or decoded.
     explicit sound_stream(const std::string& file);
     ~sound_stream();
     sound_stream(const sound_stream&) = delete;
     sound_stream& operator=(const sound_stream&) = delete;
 
     void set_volume(double volume);  // 0.0 to 1.0, clamped
+    double volume() const;           // as last set; 1.0 until then
     void play(bool loop = false);    // throws audio_error when no channel can play it
     void stop();                     // also of a stream that ended or was never started
     bool is_playing() const;

@@ -1,21 +1,128 @@
 #include "platform/timezones.hpp"
 
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
 #include <fstream>
+
+#include <date/tz.h>
 
 namespace platform::tz {
 
 namespace {
-const char* zoneinfo = "/usr/share/zoneinfo/";
+
+const std::string zoneinfo = "/usr/share/zoneinfo/";
+
+// Debian's zoneinfo holds "localtime", a link to /etc/localtime; it is the machine's setting,
+// not a zone of the database.
+bool listed(const std::string& name) { return name != "localtime"; }
+
+const date::time_zone* find_zone(const std::string& name) {
+    if (!listed(name)) return nullptr;
+    try {
+        return date::locate_zone(name);
+    } catch (const std::runtime_error&) {
+        return nullptr;
+    }
+}
+
+// $TZ may name a zone as "Europe/Berlin", ":Europe/Berlin" or a path into the zoneinfo folder.
+std::string zone_from_tz_variable(std::string value) {
+    if (!value.empty() && value[0] == ':') value.erase(0, 1);
+    if (value.rfind(zoneinfo, 0) == 0) value.erase(0, zoneinfo.size());
+    return value;
+}
+
+// The columns of one line of a zoneinfo table; empty for comments and blank lines.
+std::vector<std::string> table_columns(const std::string& line) {
+    std::vector<std::string> columns;
+    if (line.empty() || line[0] == '#') return columns;
+    std::size_t start = 0;
+    while (true) {
+        auto tab = line.find('\t', start);
+        columns.push_back(line.substr(start, tab - start));
+        if (tab == std::string::npos) break;
+        start = tab + 1;
+    }
+    return columns;
+}
+
+std::vector<std::vector<std::string>> read_table(const std::string& file) {
+    std::vector<std::vector<std::string>> rows;
+    std::ifstream in(zoneinfo + file);
+    std::string line;
+    while (std::getline(in, line)) {
+        auto columns = table_columns(line);
+        if (!columns.empty()) rows.push_back(std::move(columns));
+    }
+    return rows;
+}
+
+local_time reading(const date::time_zone* zone) {
+    using namespace std::chrono;
+    auto local = date::make_zoned(zone, system_clock::now()).get_local_time();
+    auto day = date::floor<date::days>(local);
+    date::year_month_day ymd{day};
+    date::hh_mm_ss<microseconds> time{date::floor<microseconds>(local - day)};
+    local_time out;
+    out.year = static_cast<int>(ymd.year());
+    out.month = static_cast<int>(static_cast<unsigned>(ymd.month()));
+    out.day = static_cast<int>(static_cast<unsigned>(ymd.day()));
+    out.hour = static_cast<int>(time.hours().count());
+    out.minute = static_cast<int>(time.minutes().count());
+    out.second = static_cast<int>(time.seconds().count());
+    out.microsecond = static_cast<int>(time.subseconds().count());
+    out.weekday = static_cast<int>(date::weekday{day}.iso_encoding()) - 1;
+    return out;
+}
+
+}  // namespace
+
+std::vector<std::string> zone_names() {
+    std::vector<std::string> names;
+    for (const auto& zone : date::get_tzdb().zones) {
+        if (listed(zone.name())) names.push_back(zone.name());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+bool is_zone(const std::string& zone) { return find_zone(zone) != nullptr; }
+
+local_time now_in(const std::string& zone) {
+    const auto* found = find_zone(zone);
+    if (!found) throw unknown_zone("unknown time zone: " + zone);
+    return reading(found);
+}
+
+local_time machine_now() { return now_in(machine_zone()); }
+
+std::string machine_zone() {
+    // current_zone() looks only at /etc/localtime, so $TZ comes first.
+    if (const char* variable = std::getenv("TZ")) {
+        auto name = zone_from_tz_variable(variable);
+        if (is_zone(name)) return name;
+    }
+    try {
+        auto name = date::current_zone()->name();
+        if (is_zone(name)) return name;
+    } catch (const std::runtime_error&) {
+        // no readable /etc/localtime
+    }
+    return "UTC";
+}
+
+std::vector<std::string> zones_of_country(const std::string& code) {
+    std::vector<std::string> zones;
+    for (const auto& row : read_table("zone.tab")) {
+        if (row.size() >= 3 && row[0] == code) zones.push_back(row[2]);
+    }
+    return zones;
 }
 
 std::vector<std::string> country_codes() {
     std::vector<std::string> codes;
-    std::ifstream in(std::string(zoneinfo) + "iso3166.tab");
-    std::string line;
-    while (std::getline(in, line)) {
-        if (line.empty() || line[0] == '#') continue;
-        codes.push_back(line.substr(0, line.find('\t')));
-    }
+    for (const auto& row : read_table("iso3166.tab")) codes.push_back(row[0]);
     return codes;
 }
 
