@@ -1,0 +1,137 @@
+#include "dalvo/cloud/microsoft_calendar_client.hpp"
+
+#include "dalvo/cloud/cloud_error.hpp"
+#include "dalvo/cloud/graph_event.hpp"
+#include "platform/config.hpp"
+#include "platform/log.hpp"
+#include "platform/timezones.hpp"
+
+namespace dalvo::cloud {
+
+namespace http = platform::http;
+
+namespace {
+
+std::string trimmed(std::string base) {
+    while (!base.empty() && base.back() == '/') base.pop_back();
+    return base;
+}
+
+// Graph answers a list in pages of "value", each naming the next in "@odata.nextLink".
+template <typename Read>
+void every_page(json_api& api, const std::string& graph, std::string url, const http::fields& query,
+                const http::fields& headers, const std::string& what, Read read) {
+    auto ask = query;
+    int pages = 0;
+    while (true) {
+        auto answer = api.call({"GET", url, ask, std::nullopt, headers});
+        if (!answer.is_object() || !answer.contains("value") || !answer["value"].is_array())
+            throw cloud_error(what + ": the answer has no list");
+        for (const auto& resource : answer["value"]) read(resource);
+        ++pages;
+        if (!answer.contains("@odata.nextLink") || !answer["@odata.nextLink"].is_string()) break;
+        std::string next = answer["@odata.nextLink"].get<std::string>();
+        // The next page must come from the same service: the token goes with the request.
+        if (next.rfind(graph + "/", 0) != 0) throw cloud_error(what + ": the next page lies on another service");
+        if (next == url && ask.empty()) throw cloud_error(what + ": the service repeats the same page");
+        url = next;
+        ask.clear();
+    }
+    platform::log::get("cloud")->debug("{}: {} pages", what, pages);
+}
+
+}  // namespace
+
+microsoft_calendar_client::microsoft_calendar_client(std::pair<std::string, std::string> credentials,
+                                                     std::shared_ptr<textbackend> store)
+    : microsoft_calendar_client(std::move(credentials), std::move(store), options{}) {}
+
+microsoft_calendar_client::microsoft_calendar_client(std::pair<std::string, std::string> credentials,
+                                                     std::shared_ptr<textbackend> store, options settings)
+    : connection_(std::make_shared<microsoft_connection>(std::move(credentials), std::move(store),
+                                                         settings.login_base, settings.timeout)),
+      graph_(trimmed(settings.graph_base.empty() ? platform::config::get("graph_api") : settings.graph_base)),
+      zone_(settings.local_zone.empty() ? platform::tz::machine_zone() : settings.local_zone),
+      api_("Microsoft Graph", connection_, settings.timeout) {}
+
+http::fields microsoft_calendar_client::zone_header() const {
+    // Graph answers in UTC unless told otherwise; the callers want the local wall clock.
+    return {{"Prefer", "outlook.timezone=\"" + zone_ + "\""}};
+}
+
+std::vector<outlook_calendar> microsoft_calendar_client::calendars() {
+    std::vector<outlook_calendar> out;
+    every_page(api_, graph_, graph_ + "/me/calendars", {}, {}, "Outlook calendars",
+               [&](const nlohmann::json& resource) { out.push_back(graph::read_calendar(resource)); });
+    return out;
+}
+
+outlook_calendar microsoft_calendar_client::calendar(const std::string& name) {
+    for (auto& found : calendars())
+        if (found.name == name) return found;
+    throw cloud_error("Outlook: no calendar is named " + name, 404);
+}
+
+std::vector<outlook_event> microsoft_calendar_client::events(const outlook_calendar& calendar) {
+    std::vector<outlook_event> out;
+    // The events collection (not calendarView) gives a series once, with its recurrence.
+    every_page(api_, graph_, graph_ + "/me/calendars/" + http::url_encode(calendar.id) + "/events", {{"$top", "100"}},
+               zone_header(), "Outlook events",
+               [&](const nlohmann::json& resource) { out.push_back(graph::read_event(resource, calendar.id, zone_)); });
+    return out;
+}
+
+std::optional<outlook_event> microsoft_calendar_client::event(const outlook_calendar& calendar, const std::string& id) {
+    std::string url = graph_ + "/me/calendars/" + http::url_encode(calendar.id) + "/events/" + http::url_encode(id);
+    auto answer = api_.send({"GET", url, {}, std::nullopt, zone_header()});
+    // 404: no such event; 400: an id Graph cannot even read, which names no event either.
+    if (answer.status == 404 || answer.status == 400) return std::nullopt;
+    if (!answer.ok()) throw refusal(answer, "Outlook event");
+    return graph::read_event(parse_answer(answer, "Outlook event"), calendar.id, zone_);
+}
+
+outlook_event microsoft_calendar_client::new_event(const outlook_calendar& calendar) const {
+    outlook_event event;
+    event.calendar_id = calendar.id;
+    return event;
+}
+
+std::string microsoft_calendar_client::event_url(const outlook_event& event) const {
+    if (event.object_id.empty()) throw cloud_error("Outlook: the event has not been saved");
+    return graph_ + "/me/events/" + http::url_encode(event.object_id);
+}
+
+void microsoft_calendar_client::save(outlook_event& event) {
+    auto body = graph::writable(event, zone_);
+    nlohmann::json answer;
+    if (event.object_id.empty()) {
+        if (event.calendar_id.empty()) throw cloud_error("Outlook: the new event has no calendar");
+        // No end is asked for: the event ends where it starts.
+        body["end"] = body["start"];
+        answer = api_.call({"POST", graph_ + "/me/calendars/" + http::url_encode(event.calendar_id) + "/events", {},
+                            body, zone_header()});
+    } else {
+        nlohmann::json changes = nlohmann::json::object();
+        for (auto& [key, value] : body.items())
+            if (!event.stored.is_object() || !event.stored.contains(key) || event.stored[key] != value)
+                changes[key] = value;
+        answer = api_.call({"PATCH", event_url(event), {}, changes, zone_header()});
+    }
+    event = graph::read_event(answer, event.calendar_id, zone_);
+}
+
+void microsoft_calendar_client::delete_event(const outlook_event& event) {
+    std::string url = event_url(event);
+    auto answer = api_.send({"DELETE", url, {}, std::nullopt, {}});
+    if (!answer.ok()) throw refusal(answer, "Outlook: DELETE event");
+}
+
+void microsoft_calendar_client::answer_invitation(const outlook_event& event, const std::string& answer) {
+    api_.call({"POST", event_url(event) + "/" + answer, {}, nlohmann::json{{"sendResponse", true}}, {}});
+}
+
+void microsoft_calendar_client::accept(const outlook_event& event) { answer_invitation(event, "accept"); }
+
+void microsoft_calendar_client::decline(const outlook_event& event) { answer_invitation(event, "decline"); }
+
+}  // namespace dalvo::cloud

@@ -1,0 +1,65 @@
+// A fake Google: the OAuth 2.0 token endpoint and Calendar API v3 (calendar list, events list with
+// updatedMin and pages, get, insert, patch, delete), with calendars, events, attendees and tokens
+// kept in memory.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "fakes/fake_server.hpp"
+
+namespace fakes {
+
+class fake_google : public fake_server {
+public:
+    fake_google();
+    ~fake_google() override;
+
+    std::string auth_uri() const { return address() + "/o/oauth2/auth"; }  // not served: the browser's page
+    std::string token_uri() const { return address() + "/token"; }
+    std::string api_base() const { return address() + "/calendar/v3"; }
+
+    // The registered web client; the token endpoint refuses any other.
+    const std::string client_id = "123456789012-fakeclient.apps.googleusercontent.com";
+    const std::string client_secret = "fake-google-client-secret";
+
+    // A code that the token endpoint exchanges once, for a sign-in with this redirect address.
+    std::string issue_code(const std::string& redirect_uri);
+    // A refresh token as a past sign-in would have left it.
+    std::string issue_refresh_token();
+    void revoke_refresh_tokens();
+    // The lifetime given with new access tokens (default 3600 s).
+    void set_token_lifetime(int seconds);
+
+    void add_calendar(const std::string& id, const std::string& summary);
+    // Stores the item (given `id` and `updated` kept, else made) and returns its id.
+    std::string add_event(const std::string& calendar_id, nlohmann::json item);
+    // The stored item; null when there is none.
+    nlohmann::json event(const std::string& calendar_id, const std::string& event_id) const;
+    std::vector<nlohmann::json> events(const std::string& calendar_id) const;
+    // Items per page of a list answer (default 250).
+    void set_page_size(int size);
+
+private:
+    struct calendar {
+        std::string id;
+        std::string summary;
+        std::vector<nlohmann::json> items;
+        std::vector<std::string> texts;  // each item as sent, made when first listed; empty: stale
+    };
+    calendar* find(const std::string& id);
+    const calendar* find(const std::string& id) const;
+    nlohmann::json* find_item(calendar& in, const std::string& id);
+    void serve();
+
+    std::vector<calendar> calendars_;
+    std::map<std::string, std::string> codes_;  // code -> redirect address
+    std::vector<std::string> refresh_tokens_;
+    int lifetime_ = 3600;
+    int page_size_ = 250;
+    unsigned long next_id_ = 0;
+};
+
+}  // namespace fakes
