@@ -27,6 +27,17 @@ public:
         return text;
     }
 
+    std::optional<std::string> prompt_or_cancel(const std::string& title, const std::string& caption,
+                                                bool new_lines) override {
+        auto* dialog = new mkm(nullptr, wx(title), wx(caption), new_lines);
+        dialog->SetName(wx(title));
+        const bool answered = dialog->ShowModal() == wxID_OK;
+        const std::string text = utf8(dialog->GetValue());
+        dialog->Destroy();
+        if (!answered) return std::nullopt;
+        return text;
+    }
+
     std::optional<std::string> open_file(const std::string& message, const std::string& wildcard) override {
         wxFileDialog dialog(nullptr, wx(message), wxString(), wxString(), wx(wildcard), wxFD_OPEN | wxFD_FILE_MUST_EXIST);
         if (dialog.ShowModal() != wxID_OK) return std::nullopt;

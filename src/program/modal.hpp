@@ -17,6 +17,12 @@ public:
     // The one-field prompt (mkm): title, caption, a multi-line field or a single line.
     // A cancelled prompt gives the empty text.
     virtual std::string prompt(const std::string& title, const std::string& caption, bool new_lines) = 0;
+    // The same prompt, telling a cancel apart from an empty answer: nothing when the user cancels.
+    // A stand-in that does not answer it answers as `prompt` does.
+    virtual std::optional<std::string> prompt_or_cancel(const std::string& title, const std::string& caption,
+                                                        bool new_lines) {
+        return prompt(title, caption, new_lines);
+    }
     // A file to open; empty when the user cancels.
     virtual std::optional<std::string> open_file(const std::string& message, const std::string& wildcard) = 0;
     // A folder; empty when the user cancels.
