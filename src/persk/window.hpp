@@ -21,6 +21,11 @@ public:
     virtual void change_view(const std::string& view) = 0;
     // Calendar screen: recount the days.
     virtual void update_days(int unused) = 0;
+
+    // Settings screen: the label of the "google" or "microsoft" account button.
+    virtual void set_account_label(const std::string& /*account*/, const std::string& /*label*/) {}
+    // Repaints the whole window.
+    virtual void repaint() {}
 };
 
 }  // namespace persk

@@ -15,4 +15,8 @@ void set_accessible_name(wxWindow* window, const std::string& name);
 // Only the screen reader's part of the above, for controls that set their window name themselves.
 void name_for_screen_reader(wxWindow* window, const wxString& name);
 
+// Shows where the keyboard focus is from the start, not only once a key was pressed, so the
+// focused row of a list is drawn and reported as focused at once (GTK hides it until then).
+void show_keyboard_focus(wxWindow* top_level);
+
 }  // namespace platform

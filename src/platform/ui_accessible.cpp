@@ -35,6 +35,14 @@ void name_for_screen_reader([[maybe_unused]] wxWindow* window, [[maybe_unused]] 
 #endif
 }
 
+void show_keyboard_focus([[maybe_unused]] wxWindow* top_level) {
+#ifdef __WXGTK__
+    if (GtkWidget* widget = top_level->GetHandle(); widget && GTK_IS_WINDOW(widget)) {
+        gtk_window_set_focus_visible(GTK_WINDOW(widget), TRUE);
+    }
+#endif
+}
+
 void set_accessible_name(wxWindow* window, const std::string& name) {
     const wxString text = wxString::FromUTF8(name);
     window->SetName(text);

@@ -17,6 +17,8 @@ report_list::report_list(wxWindow* parent, wxWindowID id, long style, const wxSt
     : wxDataViewListCtrl(parent, id, wxDefaultPosition, wxDefaultSize,
                          (style & wxLC_SINGLE_SEL) ? wxDV_SINGLE : wxDV_MULTIPLE) {
     SetName(name);
+    // Room for a few rows: squeezed below its scroll bars GTK cannot lay the list out.
+    SetMinSize(FromDIP(wxSize(120, 100)));
     Bind(wxEVT_DATAVIEW_SELECTION_CHANGED, &report_list::on_selection_changed, this);
     Bind(wxEVT_DATAVIEW_ITEM_ACTIVATED, &report_list::on_activated, this);
     Bind(wxEVT_DATAVIEW_ITEM_CONTEXT_MENU, &report_list::on_item_context_menu, this);

@@ -3,12 +3,15 @@
 #include <exception>
 #include <future>
 
+#include <wx/sizer.h>
 #include <wx/thread.h>
 
+#include "platform/accessible.hpp"
 #include "platform/config.hpp"
 #include "platform/timezones.hpp"
 #include "platform/vantrel.hpp"
 #include "dalvo/data_files.hpp"
+#include "dalvo/fix_events.hpp"
 
 namespace {
 
@@ -48,15 +51,21 @@ struct Mywin::ui_request {
 };
 
 Mywin::Mywin(wxWindow* parent, const wxString& title)
-    : read_clock(platform::tz::machine_now), read_epoch(system_seconds), save_work(dalvo::save) {
+    : read_clock(platform::tz::machine_now),
+      read_epoch(system_seconds),
+      save_work(dalvo::save),
+      fix_events_work([] { dalvo::fix_events(); }) {
     persk::frame = this;
     Create(parent, wxID_ANY, title, wxDefaultPosition, wxSize(350, 250), wxDEFAULT_FRAME_STYLE);
     SetName("Merivane.");
+    platform::show_keyboard_focus(this);
     ids_.new_event = NewControlId();
     ids_.add_clock = NewControlId();
     ids_.hide = NewControlId();
     for (int& id : ids_.alt) id = NewControlId();
     bind_shortcut_commands();
+    // The screens and sub-screens fill the window one at a time.
+    SetSizer(new wxBoxSizer(wxVERTICAL));
 
     setup_main();
     persk::token = guard_number();

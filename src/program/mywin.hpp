@@ -14,8 +14,10 @@
 
 #include <wx/accel.h>
 #include <wx/button.h>
+#include <wx/checkbox.h>
 #include <wx/frame.h>
 #include <wx/panel.h>
+#include <wx/slider.h>
 #include <wx/textctrl.h>
 #include <wx/timer.h>
 
@@ -59,6 +61,8 @@ public:
     void alt5(wxCommandEvent& event);
     void hide(wxCommandEvent& event);
     void showpanel(wxWindow* panel);
+    // Puts a screen or sub-screen panel in the window's layout, where it fills the window while shown.
+    void fill_window_with(wxWindow* panel);
     // A screen's "Screen Selection." list, its own row focused and selected before the switch is bound.
     platform::report_list* make_screen_list(wxWindow* panel, int own_row);
     wxAcceleratorTable accel_tbl;
@@ -76,6 +80,8 @@ public:
     // The work of the sync thread the tick starts, and of the save thread the exit starts.
     std::function<void()> sync_work;
     std::function<void()> save_work;
+    // The minute's upkeep of the event store (fix_events).
+    std::function<void()> fix_events_work;
 
     // Alarm and reminder alerts (alerts.cpp).
     void timecomplete();

@@ -9,6 +9,7 @@
 
 #include "dalvo/data_files.hpp"
 #include "dalvo/data_folder.hpp"
+#include "dalvo/sync/sync.hpp"
 #include "platform/audio.hpp"
 #include "platform/process.hpp"
 #include "platform/timezones.hpp"
@@ -85,6 +86,8 @@ Mywin* begin(int argc, char** argv) {
     }
     auto* window = new Mywin(nullptr, wx("Merivane Version " + persk::version + ". By Tolbrek."));
     persk::cl = window;
+    // The pull belongs with the loader that fills the store before it; windows made without it pull nothing.
+    window->sync_work = dalvo::sync;
     const std::string loader_folder = persk::path;
     workers::start("loader", [loader_folder] { dalvo::load_settings(loader_folder); });
     if (argc == 1) {

@@ -1,6 +1,8 @@
 // Moving between the five screens, and the keyboard shortcuts of each.
 #include <vector>
 
+#include <wx/sizer.h>
+
 #include "platform/accessible.hpp"
 #include "program/mywin.hpp"
 
@@ -27,9 +29,14 @@ platform::report_list* Mywin::make_screen_list(wxWindow* panel, int own_row) {
     return list;
 }
 
+void Mywin::fill_window_with(wxWindow* panel) {
+    if (GetSizer() && !panel->GetContainingSizer()) GetSizer()->Add(panel, 1, wxEXPAND);
+}
+
 void Mywin::changescreen_to(const std::string& name) {
     if (persk::which == name) return;
     persk::which = name;
+    close_clock_subscreens();
     const screen screens[] = {
         {"Main Screen.", mainpanel, info1}, {"Clock.", timepanel, info2},     {"Calendar.", calendarpanel, info3},
         {"Events.", eventspanel, info4},    {"Settings.", settingspanel, info5},
@@ -38,6 +45,7 @@ void Mywin::changescreen_to(const std::string& name) {
     for (long k = 0; k < 5; ++k) {
         if (screens[k].name != name) continue;
         wxPanel* panel = screens[k].panel;
+        fill_window_with(panel);
         panel->Layout();
         panel->Fit();
         panel->Center();
@@ -46,7 +54,13 @@ void Mywin::changescreen_to(const std::string& name) {
         screens[k].list->Focus(k);
         screens[k].list->Select(k);
         handle_keyboard(screens[k].name);
-        screens[k].list->SetFocus();
+        platform::report_list* list = screens[k].list;
+        list->SetFocus();
+        // A switch made from a key in the old screen's list runs inside that list's key handling,
+        // which keeps the focus; the focus is given again once that handling is over.
+        CallAfter([this, list, name] {
+            if (persk::which == name && list->IsShownOnScreen() && FindFocus() != list) list->SetFocus();
+        });
     }
     Show();
     Layout();
@@ -105,6 +119,7 @@ void Mywin::hide(wxCommandEvent&) {
 }
 
 void Mywin::showpanel(wxWindow* panel) {
+    fill_window_with(panel);
     panel->Show();
     panel->Fit();
     panel->Layout();

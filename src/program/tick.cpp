@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "dalvo/dates.hpp"
-#include "dalvo/fix_events.hpp"
 #include "dalvo/repetition.hpp"
 #include "dalvo/texts.hpp"
 #include "persk/play.hpp"
@@ -113,7 +112,7 @@ void Mywin::tick_pass() {
     if (persk::last_reminder == reading.minute) return;
     persk::last_reminder = reading.minute;
     scan_reminders(reading);
-    dalvo::fix_events();
+    fix_events_work();
     update_days(0);
     fill_events(0);
 }

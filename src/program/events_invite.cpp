@@ -1,0 +1,71 @@
+// Inviting people to an event on a cloud calendar.
+#include <algorithm>
+#include <mutex>
+
+#include "dalvo/sync/send_back.hpp"
+#include "program/events_common.hpp"
+#include "program/mywin.hpp"
+
+namespace {
+
+// The text cut at every line break; a last line break leaves an empty last line.
+std::vector<std::string> lines_of(const std::string& text) {
+    std::vector<std::string> lines;
+    std::string::size_type from = 0;
+    while (true) {
+        const auto end = text.find('\n', from);
+        lines.push_back(text.substr(from, end == std::string::npos ? std::string::npos : end - from));
+        if (end == std::string::npos) return lines;
+        from = end + 1;
+    }
+}
+
+bool looks_like_address(const std::string& line) {
+    return line.find('@') != std::string::npos && line.find('.') != std::string::npos;
+}
+
+}  // namespace
+
+void Mywin::invite(wxCommandEvent&) {
+    program::guarded("invite", [&] {
+        const persk::event_record* selected = selected_event();
+        if (!selected) return;
+        const persk::event_record chosen = *selected;
+
+        // A cancelled prompt gives the empty text: nobody is invited.
+        const std::string text = ask("Please enter, one per line, the emails you would like to invite.");
+        if (text.empty()) {
+            program::say("No emails were entered.", "Oops.");
+            return;
+        }
+        std::vector<std::string> entered = lines_of(text);
+        for (const std::string& line : entered) {
+            if (!looks_like_address(line)) {
+                program::say("This email address is not valid.", line);
+                return;
+            }
+        }
+        for (const persk::attendee_entry& attendee : chosen.attenders) {
+            const auto typed = std::find(entered.begin(), entered.end(), attendee.email);
+            if (typed == entered.end()) continue;
+            program::say("This email address is already an attender. continuing...", attendee.email);
+            entered.erase(typed);
+        }
+
+        persk::event_record invited = chosen;
+        for (const std::string& address : entered) invited.attenders.push_back({address, "needsAction", std::nullopt});
+        std::size_t pos = 0;
+        {
+            std::lock_guard lock(persk::events_mutex);
+            const auto stored = std::find(persk::events.begin(), persk::events.end(), chosen);
+            if (stored == persk::events.end()) return;  // a pull replaced it meanwhile
+            *stored = invited;
+            pos = static_cast<std::size_t>(stored - persk::events.begin());
+        }
+        sevent = invited;
+        // A failure ends here without a message; the new attendees stay in the local record.
+        dalvo::update_event(invited, pos, "attenders");
+        sevent = invited;
+        program::say(std::to_string(entered.size()) + " attenders invited.", "Great!");
+    });
+}

@@ -1,0 +1,226 @@
+"""Starts Merivane on the test display and reads its accessible tree over AT-SPI (pyatspi).
+
+Run with /usr/bin/python3 inside the private D-Bus session and Xvfb that scripts/test makes.
+"""
+import os
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+
+import pyatspi
+
+# What a screen reader must find on each screen, in creation order: (role, accessible name).
+# Later screens add their controls here.
+SCREENS = {
+    "Main Screen.": [
+        (pyatspi.ROLE_TABLE, "Screen Selection."),
+        (pyatspi.ROLE_TEXT, "Time."),
+        (pyatspi.ROLE_TEXT, "Date."),
+        (pyatspi.ROLE_TEXT, "Status."),
+        (pyatspi.ROLE_PUSH_BUTTON, "Resync."),
+        (pyatspi.ROLE_PUSH_BUTTON, "Hide Window."),
+        (pyatspi.ROLE_PUSH_BUTTON, "Exit!"),
+    ],
+    "Clock.": [
+        (pyatspi.ROLE_TABLE, "Screen Selection."),
+        (pyatspi.ROLE_PUSH_BUTTON, "Exit!"),
+    ],
+    "Calendar.": [
+        (pyatspi.ROLE_TABLE, "Screen Selection."),
+        (pyatspi.ROLE_PUSH_BUTTON, "Exit!"),
+    ],
+    "Events.": [
+        (pyatspi.ROLE_TABLE, "Screen Selection."),
+        (pyatspi.ROLE_PUSH_BUTTON, "Exit!"),
+    ],
+    "Settings.": [
+        (pyatspi.ROLE_TABLE, "Screen Selection."),
+        (pyatspi.ROLE_PUSH_BUTTON, "Exit!"),
+    ],
+}
+SCREEN_NAMES = list(SCREENS)
+LIST_ROLES = (pyatspi.ROLE_TREE_TABLE, pyatspi.ROLE_TABLE)
+
+
+class Failure(Exception):
+    pass
+
+
+def check(condition, message):
+    if not condition:
+        raise Failure(message)
+
+
+def wait_for(what, timeout=20.0, step=0.1):
+    """Polls `what` until it gives something true; returns it, or None after `timeout`."""
+    end = time.monotonic() + timeout
+    while True:
+        try:
+            found = what()
+        except Exception:  # the tree changes under us while the program starts
+            found = None
+        if found:
+            return found
+        if time.monotonic() >= end:
+            return None
+        time.sleep(step)
+
+
+class Merivane:
+    """One run of the program in a working folder of its own with a fresh `data` folder."""
+
+    def __init__(self, executable, args=(), folder=None, env=None, portable=True):
+        self.executable = executable
+        self.owns_folder = folder is None
+        self.folder = folder or tempfile.mkdtemp(prefix="merivane-a11y-")
+        if portable:
+            os.makedirs(os.path.join(self.folder, "data"), exist_ok=True)
+        environment = dict(os.environ)
+        environment.setdefault("SDL_AUDIODRIVER", "dummy")
+        environment.pop("NO_AT_BRIDGE", None)
+        environment.update(env or {})
+        self.process = subprocess.Popen([executable, *args], cwd=self.folder, env=environment,
+                                        stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+        self.app = None
+
+    def application(self, timeout=30.0):
+        """The program's accessible application, once it is on the bus."""
+        def find():
+            for app in pyatspi.Registry.getDesktop(0):
+                if app is not None and app.get_process_id() == self.process.pid:
+                    return app
+            return None
+        self.app = self.app or wait_for(find, timeout)
+        check(self.app is not None, "Merivane never appeared on the accessibility bus")
+        return self.app
+
+    def frame(self, timeout=30.0):
+        def find():
+            for child in self.application():
+                if child.getRole() == pyatspi.ROLE_FRAME:
+                    return child
+            return None
+        frame = wait_for(find, timeout)
+        check(frame is not None, "no main window")
+        return frame
+
+    def data(self, name):
+        return os.path.join(self.folder, "data", name)
+
+    def stop(self):
+        if self.process.poll() is None:
+            self.process.send_signal(signal.SIGTERM)
+            try:
+                self.process.wait(10)
+            except subprocess.TimeoutExpired:
+                self.process.kill()
+                self.process.wait()
+        if self.owns_folder:
+            shutil.rmtree(self.folder, ignore_errors=True)
+
+
+def states(accessible):
+    return accessible.getState()
+
+
+def has(accessible, state):
+    return states(accessible).contains(state)
+
+
+def showing_descendants(root):
+    """Every showing accessible under `root`, in tree order (not entering lists' rows)."""
+    found = []
+
+    def walk(node):
+        for child in node:
+            if child is None:
+                continue
+            if not has(child, pyatspi.STATE_SHOWING):
+                continue
+            found.append(child)
+            if child.getRole() not in LIST_ROLES:
+                walk(child)
+
+    walk(root)
+    return found
+
+
+def controls(root):
+    """(role, name) of every showing control that a screen reader stops at."""
+    wanted = (pyatspi.ROLE_TREE_TABLE, pyatspi.ROLE_TABLE, pyatspi.ROLE_TEXT, pyatspi.ROLE_PUSH_BUTTON,
+              pyatspi.ROLE_CHECK_BOX, pyatspi.ROLE_SLIDER, pyatspi.ROLE_ENTRY, pyatspi.ROLE_PASSWORD_TEXT)
+    return [(node.getRole(), node.name) for node in showing_descendants(root) if node.getRole() in wanted]
+
+
+def list_rows(table):
+    """The text of each row of a list, read as a screen reader reads it."""
+    interface = table.queryTable()
+    return [interface.getAccessibleAt(row, 0).name for row in range(interface.nRows)]
+
+
+def column_heading(table):
+    header = table.queryTable().getColumnHeader(0)
+    return header.name if header is not None else None
+
+
+def cell(table, row):
+    return table.queryTable().getAccessibleAt(row, 0)
+
+
+def focused_row(table):
+    interface = table.queryTable()
+    for row in range(interface.nRows):
+        if has(interface.getAccessibleAt(row, 0), pyatspi.STATE_FOCUSED):
+            return row
+    return -1
+
+
+def selected_rows(table):
+    interface = table.queryTable()
+    return [row for row in range(interface.nRows) if interface.isRowSelected(row)]
+
+
+def shown_screen_list(frame):
+    lists = [node for node in showing_descendants(frame)
+             if node.getRole() in LIST_ROLES and node.name == "Screen Selection."]
+    return lists[0] if len(lists) == 1 else None
+
+
+def press(keys):
+    """Presses a key combination such as "<Alt>1" or "<Control>h" through the accessibility bus."""
+    modifiers = {"<Alt>": "Alt_L", "<Control>": "Control_L", "<Shift>": "Shift_L"}
+    held = []
+    while keys.startswith("<"):
+        name = keys[: keys.index(">") + 1]
+        held.append(modifiers[name])
+        keys = keys[len(name):]
+    import gi
+    gi.require_version("Gdk", "3.0")
+    from gi.repository import Gdk
+    codes = [Gdk.keyval_from_name(name) for name in held]
+    for code in codes:
+        pyatspi.Registry.generateKeyboardEvent(code, None, pyatspi.KEY_PRESS | pyatspi.KEY_SYM)
+    key = Gdk.keyval_from_name(keys)
+    pyatspi.Registry.generateKeyboardEvent(key, None, pyatspi.KEY_PRESSRELEASE | pyatspi.KEY_SYM)
+    for code in reversed(codes):
+        pyatspi.Registry.generateKeyboardEvent(code, None, pyatspi.KEY_RELEASE | pyatspi.KEY_SYM)
+
+
+def run(tests):
+    """Runs each (name, function) and reports; the exit status tells CTest the result."""
+    failed = 0
+    for name, function in tests:
+        try:
+            function()
+            print("ok   " + name)
+        except Failure as failure:
+            failed += 1
+            print("FAIL " + name + ": " + str(failure))
+        except Exception as failure:  # noqa: BLE001 - report anything, go on with the next test
+            failed += 1
+            print("FAIL " + name + ": " + type(failure).__name__ + ": " + str(failure))
+    sys.stdout.flush()
+    return 1 if failed else 0

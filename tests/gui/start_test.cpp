@@ -1,0 +1,157 @@
+// The start: data folder, single copy, settings, main clock, pid.pid, shown or hidden.
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+
+#include "gui/support/pump.hpp"
+#include "gui/support/scripted_dialogs.hpp"
+#include "gui/support/window_fixture.hpp"
+#include "platform/process.hpp"
+#include "platform/timezones.hpp"
+#include "program/end.hpp"
+#include "program/mywin.hpp"
+#include "program/start.hpp"
+#include "program/workers.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string read_text(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+class start : public ::testing::Test {
+protected:
+    void SetUp() override {
+        static std::mt19937_64 random{std::random_device{}()};
+        root = fs::temp_directory_path() / ("merivane-start-" + std::to_string(random()));
+        fs::create_directories(root / "work");
+        fs::create_directories(root / "home");
+        previous_folder = fs::current_path();
+        fs::current_path(root / "work");
+        setenv("XDG_DATA_HOME", (root / "home").c_str(), 1);
+        gui_test::reset_shared_state();
+        persk::main_clock.reset();
+        persk::clocks.clear();
+        persk::portable = 0;
+        dialogs = gui_test::scripted_dialogs::install();
+    }
+    void TearDown() override {
+        if (window) {
+            window->save_work = [] {};
+            window->endit();
+            program::finish(window);
+            gui_test::pump(20);
+        }
+        program::install_dialogs(nullptr);
+        fs::current_path(previous_folder);
+        std::error_code error;
+        fs::remove_all(root, error);
+    }
+    Mywin* begin_with(std::vector<std::string> words) {
+        args = std::move(words);
+        argv.clear();
+        for (auto& word : args) argv.push_back(word.data());
+        argv.push_back(nullptr);
+        window = program::begin(static_cast<int>(args.size()), argv.data());
+        if (window) {
+            window->timer.Stop();
+            window->timer2.Stop();
+        }
+        return window;
+    }
+    fs::path per_user() const { return root / "home" / "Merivane"; }
+
+    fs::path root;
+    fs::path previous_folder;
+    std::shared_ptr<gui_test::scripted_dialogs> dialogs;
+    Mywin* window = nullptr;
+    std::vector<std::string> args;
+    std::vector<char*> argv;
+};
+
+TEST_F(start, without_an_argument_the_main_screen_is_shown_in_the_per_user_folder) {
+    ASSERT_NE(begin_with({"merivane"}), nullptr);
+    EXPECT_TRUE(fs::is_directory(per_user()));
+    EXPECT_EQ(fs::path(persk::path), per_user());
+    EXPECT_EQ(persk::portable, 0);
+    EXPECT_EQ(read_text(per_user() / "pid.pid"), std::to_string(platform::process::current_pid()));
+    EXPECT_EQ(persk::cl, window);
+    EXPECT_EQ(persk::frame, window);
+    EXPECT_EQ(persk::which, "Main Screen.");
+    EXPECT_TRUE(window->IsShown());
+    EXPECT_TRUE(window->mainpanel->IsShown());
+    EXPECT_EQ(window->GetTitle(), "Merivane Version " + persk::version + ". By Tolbrek.");
+    const std::string zone = platform::tz::machine_zone();
+    EXPECT_EQ(persk::main_clock, zone);
+    EXPECT_EQ(persk::clocks, std::vector<std::string>{zone});
+    EXPECT_EQ(persk::token, 40516273849LL);
+}
+
+TEST_F(start, with_an_argument_the_window_is_built_but_stays_hidden) {
+    ASSERT_NE(begin_with({"merivane", "--hidden"}), nullptr);
+    EXPECT_FALSE(window->IsShown());
+    EXPECT_FALSE(persk::which.has_value());
+    EXPECT_EQ(persk::cl, window);
+    EXPECT_TRUE(fs::exists(per_user() / "pid.pid"));
+}
+
+TEST_F(start, a_data_entry_in_the_working_folder_makes_the_start_portable) {
+    fs::create_directories("data");
+    ASSERT_NE(begin_with({"merivane", "hidden"}), nullptr);
+    EXPECT_EQ(persk::portable, 1);
+    EXPECT_EQ(fs::path(persk::path), fs::path("data"));
+    EXPECT_TRUE(fs::exists(fs::path("data") / "pid.pid"));
+    EXPECT_FALSE(fs::exists(per_user() / "pid.pid"));
+}
+
+TEST_F(start, a_pid_file_that_names_no_copy_of_merivane_does_not_stop_the_start) {
+    fs::create_directories(per_user());
+    // The parent of this test runs, and is not Merivane: a reused process id.
+    for (const std::string& stored : {std::to_string(getppid()), std::string("not a number"), std::string(""),
+                                      std::string("999999999")}) {
+        SCOPED_TRACE(stored);
+        std::ofstream(per_user() / "pid.pid") << stored;
+        ASSERT_NE(begin_with({"merivane", "hidden"}), nullptr);
+        EXPECT_FALSE(fs::exists(per_user() / "open.pid"));
+        EXPECT_EQ(read_text(per_user() / "pid.pid"), std::to_string(platform::process::current_pid()));
+        window->save_work = [] {};
+        window->endit();
+        program::finish(window);
+        window = nullptr;
+        gui_test::reset_shared_state();
+    }
+}
+
+TEST_F(start, the_end_removes_our_pid_file_but_not_a_later_copys) {
+    ASSERT_NE(begin_with({"merivane", "hidden"}), nullptr);
+    window->save_work = [] {};
+    window->endit();
+    program::finish(window);
+    window = nullptr;
+    EXPECT_FALSE(fs::exists(per_user() / "pid.pid"));
+
+    ASSERT_NE(begin_with({"merivane", "hidden"}), nullptr);
+    std::ofstream(per_user() / "pid.pid") << "12345";  // a copy started after us wrote its own
+    window->save_work = [] {};
+    window->endit();
+    program::finish(window);
+    window = nullptr;
+    EXPECT_EQ(read_text(per_user() / "pid.pid"), "12345");
+}
+
+TEST_F(start, the_loader_reaches_the_window_and_the_window_work_it_asks_for_is_done) {
+    ASSERT_NE(begin_with({"merivane", "hidden"}), nullptr);
+    // The loader regroups the screens through the window; it finishes once the toolkit serves it.
+    EXPECT_TRUE(gui_test::pump_until([] { return program::workers::running() == 0; }));
+}
+
+}  // namespace

@@ -1,0 +1,298 @@
+// The one-second tick: alarms, the status line, the sync schedule, time and date, chimes,
+// reminders and the wake-up.
+#include <filesystem>
+#include <fstream>
+
+#include "dalvo/cloud/google_calendar_client.hpp"
+#include "dalvo/cloud/microsoft_calendar_client.hpp"
+#include "dalvo/texts.hpp"
+#include "gui/support/window_fixture.hpp"
+#include "platform/audio.hpp"
+#include "program/workers.hpp"
+
+namespace {
+
+using gui_test::reading;
+using gui_test::window_fixture;
+
+// A window that records the screen refreshes the tick asks for.
+class recording_window : public Mywin {
+public:
+    using Mywin::Mywin;
+    using Mywin::change_view;
+    void change_view(const std::string& view) override { calls.push_back("change_view " + view); }
+    void update_days(int) override { calls.push_back("update_days"); }
+    std::string focused_view() override { return view_focused; }
+    std::vector<std::string> calls;
+    std::string view_focused;
+};
+
+persk::event_record event_at(int year, int month, int day, int hour, int minute, const std::string& text,
+                             std::vector<bool> reminders = {false, false, false}, std::string alarmtype = "None.") {
+    persk::event_record record;
+    record.year = year;
+    record.month = month;
+    record.day = day;
+    record.hour = hour;
+    record.minute = minute;
+    record.text = text;
+    record.reminders = std::move(reminders);
+    record.alarmtype = std::move(alarmtype);
+    record.category = "Work";
+    return record;
+}
+
+class tick : public window_fixture {
+protected:
+    Mywin* make_window() override { return new recording_window(nullptr, "Merivane"); }
+    recording_window* recorder() { return static_cast<recording_window*>(window); }
+
+    void SetUp() override {
+        platform::open_audio();
+        window_fixture::SetUp();
+    }
+    // One pass at the given local time, with the system time moved on by as much.
+    void pass_at(const platform::tz::local_time& at) {
+        set_time(at);
+        window->tick_pass();
+    }
+    // Waits for the alarm threads' boxes, which the toolkit thread shows for them.
+    std::vector<gui_test::question> alarm_boxes(size_t expected) {
+        gui_test::pump_until([&] { return dialogs->of_kind("message").size() >= expected; });
+        program::workers::join_all();
+        return dialogs->of_kind("message");
+    }
+    void add_alarm(const std::string& label, int hour, int minute, int second) {
+        persk::alarms.push_back({label, hour, minute, second});
+    }
+    void add_event(const persk::event_record& record) {
+        std::lock_guard lock(persk::events_mutex);
+        persk::events.push_back(record);
+    }
+    std::vector<std::string> reminder_texts() const {
+        std::vector<std::string> texts;
+        for (const auto& box : dialogs->of_kind("message")) {
+            if (box.caption == "Reminder!") texts.push_back(box.text);
+        }
+        return texts;
+    }
+};
+
+TEST_F(tick, alarms_due_this_second_fire_each_with_its_own_box_and_leave_the_list) {
+    add_alarm("Tea.", 10, 0, 30);
+    add_alarm("Later.", 10, 0, 31);
+    add_alarm("Also tea.", 10, 0, 30);
+    pass_at(reading(2024, 3, 1, 10, 0, 30));
+    const auto boxes = alarm_boxes(2);
+    ASSERT_EQ(boxes.size(), 2u);
+    for (const auto& box : boxes) {
+        EXPECT_EQ(box.text, "This is your set alarm/timer.");
+        EXPECT_EQ(box.caption, "Hello!");
+        EXPECT_EQ(box.style, wxOK | wxICON_INFORMATION);
+    }
+    ASSERT_EQ(persk::alarms.size(), 1u);
+    EXPECT_EQ(persk::alarms[0].label, "Later.");
+}
+
+TEST_F(tick, an_alarm_in_a_second_without_a_pass_fires_at_the_next_pass) {
+    add_alarm("Skipped.", 10, 0, 32);
+    add_alarm("Not yet.", 10, 0, 35);
+    pass_at(reading(2024, 3, 1, 10, 0, 30));
+    pass_at(reading(2024, 3, 1, 10, 0, 33));  // 31 and 32 had no pass
+    EXPECT_EQ(alarm_boxes(1).size(), 1u);
+    ASSERT_EQ(persk::alarms.size(), 1u);
+    EXPECT_EQ(persk::alarms[0].label, "Not yet.");
+}
+
+TEST_F(tick, the_first_pass_counts_only_its_own_second_and_a_clock_set_back_fires_nothing_between) {
+    add_alarm("Just gone.", 10, 0, 29);
+    pass_at(reading(2024, 3, 1, 10, 0, 30));
+    pass_at(reading(2024, 3, 1, 9, 0, 0));  // the clock went back an hour
+    add_alarm("In between.", 9, 30, 0);
+    pass_at(reading(2024, 3, 1, 9, 0, 1));
+    program::workers::join_all();
+    gui_test::pump(50);
+    EXPECT_TRUE(dialogs->of_kind("message").empty());
+    EXPECT_EQ(persk::alarms.size(), 2u);
+}
+
+TEST_F(tick, the_seconds_missed_over_midnight_are_met) {
+    add_alarm("Midnight.", 0, 0, 1);
+    pass_at(reading(2024, 3, 1, 23, 59, 59));
+    pass_at(reading(2024, 3, 2, 0, 0, 2));
+    EXPECT_EQ(alarm_boxes(1).size(), 1u);
+    EXPECT_TRUE(persk::alarms.empty());
+}
+
+TEST_F(tick, an_alarm_whose_sound_cannot_be_played_still_shows_its_box) {
+    persk::alarmsound = "no such sound";
+    add_alarm("Silent.", 10, 0, 30);
+    pass_at(reading(2024, 3, 1, 10, 0, 30));
+    EXPECT_EQ(alarm_boxes(1).size(), 1u);
+}
+
+TEST_F(tick, the_status_line_counts_down_to_the_sync_and_names_the_signed_in_services) {
+    int syncs = 0;
+    window->sync_work = [&] { ++syncs; };
+    window->tick_pass();  // sync_time is 0: the first pass starts a sync
+    EXPECT_EQ(window->status->GetValue().utf8_string(),
+              "Time until next sync: " + dalvo::english_time(0 - epoch_now) + ". Syncing: None.");
+    program::workers::join_all();
+    EXPECT_EQ(syncs, 1);
+    EXPECT_EQ(persk::sync_time, epoch_now + 3600);
+
+    epoch_now += 1;
+    persk::mao = std::make_shared<dalvo::cloud::microsoft_calendar_client>(
+        std::pair<std::string, std::string>{"app", "secret"}, nullptr);
+    window->tick_pass();
+    EXPECT_EQ(window->status->GetValue().utf8_string(),
+              "Time until next sync: " + dalvo::english_time(3599) + ". Syncing: Microsoft Calendar,");
+    persk::gao = std::make_shared<dalvo::cloud::google_calendar_client>(nullptr);
+    window->tick_pass();
+    EXPECT_TRUE(window->status->GetValue().EndsWith(". Syncing: Google Calendar, Microsoft Calendar,"));
+    program::workers::join_all();
+    EXPECT_EQ(syncs, 1);  // no second sync within the hour
+}
+
+TEST_F(tick, time_and_date_fields_follow_the_settings_and_the_day) {
+    pass_at(reading(2024, 3, 1, 14, 5, 9));
+    EXPECT_EQ(window->clock->GetValue(), "14:05:09");
+    EXPECT_EQ(window->date->GetValue(), "Friday, March 1st 2024");
+    persk::show_seconds = false;
+    pass_at(reading(2024, 3, 1, 14, 5, 10));
+    EXPECT_EQ(window->clock->GetValue(), "14:05");
+    window->date->ChangeValue("typed over");
+    pass_at(reading(2024, 3, 2, 0, 0, 1));
+    EXPECT_EQ(window->date->GetValue(), "Saturday, March 2nd 2024");
+}
+
+TEST_F(tick, a_finished_sync_regroups_the_focused_view_and_recounts_the_days) {
+    persk::last_reminder = 0;  // keep the minute's scan out of the record
+    pass_at(reading(2024, 3, 1, 10, 0, 1));
+    EXPECT_TRUE(recorder()->calls.empty());
+    persk::refresh = 1;
+    recorder()->view_focused = "Category View.";
+    pass_at(reading(2024, 3, 1, 10, 0, 2));
+    EXPECT_EQ(persk::refresh, 0);
+    EXPECT_EQ(recorder()->calls, (std::vector<std::string>{"change_view Category View.", "update_days"}));
+    recorder()->calls.clear();
+    persk::refresh = 1;
+    recorder()->view_focused = "";  // no focused row: by date
+    pass_at(reading(2024, 3, 1, 10, 0, 3));
+    EXPECT_EQ(recorder()->calls, (std::vector<std::string>{"change_view Date View.", "update_days"}));
+}
+
+TEST_F(tick, reminders_come_at_the_events_minute_and_in_each_advance_window_of_events_ahead) {
+    const auto now_reading = reading(2024, 3, 1, 10, 0, 5);
+    add_event(event_at(2024, 3, 1, 10, 0, "Now."));
+    add_event(event_at(2024, 3, 2, 10, 0, "Same time tomorrow, no flags."));
+    add_event(event_at(2024, 3, 1, 10, 15, "Fifteen.", {true, false, false}));
+    add_event(event_at(2024, 3, 1, 11, 0, "Hour.", {false, true, false}));
+    add_event(event_at(2024, 3, 2, 10, 0, "Day.", {false, false, true}));
+    add_event(event_at(2024, 3, 1, 10, 15, "Fifteen, not asked.", {false, true, true}));
+    add_event(event_at(2024, 3, 1, 9, 45, "Past by fifteen.", {true, true, true}));
+    add_event(event_at(2024, 2, 29, 10, 0, "Past by a day.", {true, true, true}));
+    add_event(event_at(2024, 3, 1, 10, 14, "Fourteen.", {true, true, true}));
+    pass_at(now_reading);
+    EXPECT_EQ(reminder_texts(), (std::vector<std::string>{
+                                    "Now.",
+                                    "You have a reminder in 15 minutes set as: Fifteen.",
+                                    "You have a reminder in an hour set as: Hour.",
+                                    "You have a reminder tomorrow set as: Day.",
+                                }));
+    // The same minute is scanned once.
+    pass_at(reading(2024, 3, 1, 10, 0, 6));
+    EXPECT_EQ(reminder_texts().size(), 4u);
+    EXPECT_EQ(persk::last_reminder, 0);
+}
+
+TEST_F(tick, the_advance_windows_have_exclusive_bounds) {
+    struct window_case {
+        int seconds_ahead;
+        bool reminds;
+    };
+    // The event is at 10:20:00; the pass comes that many seconds before it.
+    for (const window_case& each : {window_case{880, false}, window_case{881, true}, window_case{900, true},
+                                    window_case{919, true}, window_case{920, false}}) {
+        SCOPED_TRACE(each.seconds_ahead);
+        dialogs->asked.clear();
+        persk::last_reminder = -1;
+        {
+            std::lock_guard lock(persk::events_mutex);
+            persk::events = {event_at(2024, 3, 1, 10, 20, "Edge.", {true, false, false})};
+        }
+        window->fix_events_work = [] {};
+        const int at = 10 * 3600 + 20 * 60 - each.seconds_ahead;
+        pass_at(reading(2024, 3, 1, at / 3600, at / 60 % 60, at % 60));
+        EXPECT_EQ(reminder_texts().size(), each.reminds ? 1u : 0u);
+    }
+}
+
+TEST_F(tick, the_scan_shows_its_boxes_without_the_events_lock_while_later_passes_and_changes_go_on) {
+    add_event(event_at(2024, 3, 1, 10, 0, "First."));
+    add_event(event_at(2024, 3, 1, 10, 0, "Second."));
+    bool lock_was_free = true;
+    int nested = 0;
+    dialogs->while_open = [&](const gui_test::question& box) {
+        if (box.text != "First.") return;
+        std::unique_lock lock(persk::events_mutex, std::try_to_lock);
+        lock_was_free = lock.owns_lock();
+        if (lock.owns_lock()) persk::events.clear();  // as a pull replacing the store would
+        lock.unlock();
+        // The timer's next pass runs inside the open box.
+        set_time(reading(2024, 3, 1, 10, 0, 2));
+        window->tick_pass();
+        ++nested;
+    };
+    pass_at(reading(2024, 3, 1, 10, 0, 1));
+    EXPECT_TRUE(lock_was_free);
+    EXPECT_EQ(nested, 1);
+    EXPECT_EQ(reminder_texts(), (std::vector<std::string>{"First.", "Second."}));
+    EXPECT_EQ(window->clock->GetValue(), "10:00:02");
+}
+
+TEST_F(tick, a_reminder_whose_sound_fails_still_shows_and_the_upkeep_runs) {
+    persk::alarmsound = "no such sound";
+    add_event(event_at(2024, 3, 1, 10, 0, "Loud.", {false, false, false}, "Repetitive."));
+    add_event(event_at(2024, 3, 1, 10, 15, "Soon.", {true, false, false}, "Single."));
+    int upkeep = 0;
+    window->fix_events_work = [&] { ++upkeep; };
+    recorder()->calls.clear();
+    pass_at(reading(2024, 3, 1, 10, 0, 0));
+    EXPECT_EQ(reminder_texts(), (std::vector<std::string>{"Loud.", "You have a reminder in 15 minutes set as: Soon."}));
+    EXPECT_EQ(upkeep, 1);
+    EXPECT_EQ(recorder()->calls, std::vector<std::string>{"update_days"});
+}
+
+TEST_F(tick, the_chime_sounds_at_second_0_of_the_minutes_its_rule_names) {
+    struct chime_case {
+        const char* rule;
+        int minute;
+        int second;
+        bool chimes;
+    };
+    for (const chime_case& each : {chime_case{"Hourly.", 0, 0, true}, chime_case{"Hourly.", 0, 1, false},
+                                   chime_case{"Hourly.", 30, 0, false}, chime_case{"Every 15 minutes.", 45, 0, true},
+                                   chime_case{"Every 30 minutes.", 15, 0, false},
+                                   chime_case{"Only on the 45th minute.", 45, 0, true}, chime_case{"Never.", 0, 0, false}}) {
+        SCOPED_TRACE(std::string(each.rule) + " " + std::to_string(each.minute) + ":" + std::to_string(each.second));
+        persk::handle.reset();
+        persk::bong = each.rule;
+        persk::last_reminder = each.minute;  // no scan
+        pass_at(reading(2024, 3, 1, 11, each.minute, each.second));
+        EXPECT_EQ(persk::handle != nullptr, each.chimes);
+    }
+}
+
+TEST_F(tick, a_wake_up_request_shows_the_main_screen_panel_and_is_consumed) {
+    window->changescreen(persk::fake_event("Clock."));
+    window->Hide();
+    std::ofstream(folder / "open.pid") << "hello";
+    window->tick_pass();
+    EXPECT_FALSE(std::filesystem::exists(folder / "open.pid"));
+    EXPECT_TRUE(window->IsShown());
+    EXPECT_TRUE(window->mainpanel->IsShown());
+    EXPECT_EQ(persk::which, "Clock.");  // no switch
+}
+
+}  // namespace
