@@ -34,6 +34,13 @@ std::vector<persk::event_record> stored() {
     return persk::events;
 }
 
+// Each case of a table looks at its own record only: the close regroups the Events screen,
+// which orders the store by start.
+void forget_events() {
+    std::lock_guard lock(persk::events_mutex);
+    persk::events.clear();
+}
+
 class wizard_finish : public wizard_fixture {
 protected:
     // Through both stages with this date and time, description and category.
@@ -116,15 +123,16 @@ TEST_F(wizard_finish, the_hour_rows_of_both_formats_reach_the_record) {
     for (const hour_case& c : cases) {
         SCOPED_TRACE(std::to_string(c.format) + " row " + std::to_string(c.row));
         persk::format = c.format;
+        forget_events();
         nes();
         const std::string hour_text = window->hrs->GetItemText(c.row).utf8_string();
         to_details("2027", "December", "24", hour_text, "30");
         window->t1->SetValue("Call");
         finish();
         const std::vector<persk::event_record> records = stored();
-        ASSERT_FALSE(records.empty());
-        EXPECT_EQ(records.back().hour, c.hour);
-        EXPECT_EQ(records.back().minute, 30);
+        ASSERT_EQ(records.size(), 1u);
+        EXPECT_EQ(records[0].hour, c.hour);
+        EXPECT_EQ(records[0].minute, 30);
     }
 }
 
@@ -178,11 +186,13 @@ TEST_F(wizard_finish, a_chosen_category_is_added_to_the_shared_list_once) {
         {{"Home"}, "Home", {"Home"}},
     };
     for (const category_case& c : cases) {
+        forget_events();
         persk::categories = c.shared;
         fill("Walk", c.chosen);
         finish();
         EXPECT_EQ(persk::categories, c.after);
-        EXPECT_EQ(stored().back().category, c.chosen);
+        ASSERT_EQ(stored().size(), 1u);
+        EXPECT_EQ(stored()[0].category, c.chosen);
     }
 }
 
@@ -246,8 +256,10 @@ TEST_F(wizard_finish, marked_calendars_split_by_service_and_stay_local_without_a
             event.SetText(window->alac->GetItemText(row));
             window->mirror(event);
         }
+        forget_events();
         finish();
-        const persk::event_record r = stored().back();
+        ASSERT_EQ(stored().size(), 1u);
+        const persk::event_record r = stored()[0];
         EXPECT_EQ(r.gc, c.gc);
         EXPECT_EQ(r.mc, c.mc);
         EXPECT_TRUE(r.microsoft_id.empty());
