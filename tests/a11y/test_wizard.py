@@ -8,6 +8,7 @@ whose settings offer one Google and one Outlook calendar."""
 import ctypes
 import os
 import shutil
+import signal
 import struct
 import subprocess
 import sys
@@ -48,6 +49,11 @@ FIRST_ROWS = {
 }
 
 
+def die_with_this_test():
+    """In a started process: end when the test ends, however it ends."""
+    ctypes.CDLL("libc.so.6", use_errno=True).prctl(1, signal.SIGTERM)  # PR_SET_PDEATHSIG
+
+
 def cbor(value):
     """The few CBOR kinds settings.dat holds."""
     def head(major, n):
@@ -76,7 +82,7 @@ def own_display():
     read_end, write_end = os.pipe()
     server = subprocess.Popen(
         ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x1024x24", "-extension", "GLX",
-         "-nolisten", "tcp"], pass_fds=(write_end,), stderr=subprocess.DEVNULL)
+         "-nolisten", "tcp"], pass_fds=(write_end,), stderr=subprocess.DEVNULL, preexec_fn=die_with_this_test)
     os.close(write_end)
     with os.fdopen(read_end) as answer:
         number = answer.readline().strip()
@@ -199,7 +205,7 @@ def main():
         server, display = own_display()
         environment = dict(os.environ, DISPLAY=display, HOME=folder, SDL_AUDIODRIVER="dummy")
         environment.pop("XAUTHORITY", None)
-        merivane = subprocess.Popen([program], cwd=folder, env=environment)
+        merivane = subprocess.Popen([program], cwd=folder, env=environment, preexec_fn=die_with_this_test)
         app = wait_for(lambda: application(merivane.pid))
         if app is None:
             print("Merivane did not appear on the accessibility bus")
