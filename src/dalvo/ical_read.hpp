@@ -1,0 +1,43 @@
+// Reading the events of an iCalendar (RFC 5545) text with libical.
+#pragma once
+
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "persk/types.hpp"
+
+namespace dalvo::ical {
+
+// The text is no calendar we can read: not iCalendar, cut short, or an event without a start.
+class read_error : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// One event as the file gives it. The start's fields are taken as written: a time in UTC or in
+// a named zone keeps its hour and minute, and a date without a time starts at 00:00.
+struct read_event {
+    int year = 0;
+    int month = 0;
+    int day = 0;
+    int hour = 0;
+    int minute = 0;
+    std::optional<std::string> summary;
+    std::optional<std::string> description;
+    std::string location;
+    // Address without "mailto:"; the answer read from PARTSTAT.
+    std::vector<persk::attendee_entry> attendees;
+};
+
+// The answer word of an attendee's PARTSTAT value ("ACCEPTED" gives "attending"); anything but
+// ACCEPTED, TENTATIVE and DECLINED gives "unconfirmed".
+std::string answer_of(std::string_view partstat);
+
+// Every VEVENT of every calendar in `text`, in file order. The text is UTF-8; bytes that are not
+// become U+FFFD. Throws read_error for anything that is not a whole, well-formed calendar.
+std::vector<read_event> read_events(std::string_view text);
+
+}  // namespace dalvo::ical

@@ -1,0 +1,160 @@
+// "Import ICS." and "Export to ICS." on the Calendar screen.
+#include <filesystem>
+#include <fstream>
+
+#include <wx/msgdlg.h>
+
+#include "gui/calendar_fixture.hpp"
+
+namespace {
+
+using namespace calendar_test;
+namespace fs = std::filesystem;
+
+std::string fixture(const std::string& name) {
+    return (fs::path(MERIVANE_TEST_DATA) / "ical" / name).string();
+}
+
+struct calendar_ics : calendar_fixture {
+    std::vector<persk::event_record> store() {
+        std::lock_guard lock(persk::events_mutex);
+        return persk::events;
+    }
+    void import_file(const std::optional<std::string>& file) {
+        dialogs->file_answer = file;
+        press(win->calendarpanel, "Import ICS.");
+    }
+    void export_to(const std::optional<std::string>& folder) {
+        dialogs->folder_answer = folder;
+        press(win->calendarpanel, "Export to ICS.");
+    }
+    void expect_one_message(const std::string& message) {
+        ASSERT_EQ(dialogs->messages.size(), 1u);
+        EXPECT_EQ(dialogs->messages[0].text, message);
+        EXPECT_EQ(dialogs->messages[0].caption, "Information.");
+        EXPECT_EQ(dialogs->messages[0].style, wxOK | wxICON_INFORMATION);
+        dialogs->messages.clear();
+    }
+};
+
+TEST_F(calendar_ics, a_cancelled_file_dialog_does_nothing) {
+    import_file(std::nullopt);
+    EXPECT_EQ(dialogs->asked, std::vector<std::string>{"Please choose the ICS file to import."});
+    EXPECT_EQ(dialogs->wildcard, "Calendar File (*.ics)|*.ics");
+    EXPECT_TRUE(dialogs->messages.empty());
+    EXPECT_TRUE(store().empty());
+}
+
+TEST_F(calendar_ics, the_events_are_appended_counted_and_the_days_recounted) {
+    show_day(2027, 3, 17);
+    EXPECT_EQ(rows(win->days)[16], "Wednesday 17th; 0 events and 0 notes");
+    import_file(fixture("three.ics"));
+    expect_one_message("3 events imported.");
+    const auto events = store();
+    ASSERT_EQ(events.size(), 3u);
+    EXPECT_EQ(events[0].text, "Room 4");
+    EXPECT_EQ(std::vector<int>({events[1].year, events[1].month, events[1].day, events[1].hour, events[1].minute}),
+              std::vector<int>({2027, 3, 18, 14, 0}));
+    for (const auto& e : events) {
+        EXPECT_EQ(e.category, "imported calendar");
+        EXPECT_EQ(e.alarmtype, "None.");
+    }
+    EXPECT_EQ(rows(win->days)[16], "Wednesday 17th; 1 event and 0 notes");
+    EXPECT_EQ(rows(win->days)[17], "Thursday 18th; 1 event and 0 notes");
+    EXPECT_EQ(win->days->GetFocusedItem(), 16);
+    // The import adds no category.
+    std::lock_guard lock(persk::state_mutex);
+    EXPECT_TRUE(std::find(persk::categories.begin(), persk::categories.end(), "imported calendar") ==
+                persk::categories.end());
+}
+
+TEST_F(calendar_ics, counts_have_no_singular_and_the_same_file_twice_is_there_twice) {
+    import_file(fixture("outlook.ics"));
+    expect_one_message("1 events imported.");
+    import_file(fixture("empty.ics"));
+    expect_one_message("0 events imported.");
+    import_file(fixture("outlook.ics"));
+    expect_one_message("1 events imported.");
+    const auto events = store();
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_EQ(events[0], events[1]);
+    EXPECT_EQ(events[0].attenders.size(), 3u);
+}
+
+TEST_F(calendar_ics, a_file_that_fails_leaves_the_store_as_it_was_however_often_it_is_tried) {
+    import_file(fixture("thunderbird.ics"));
+    expect_one_message("1 events imported.");
+    const auto before = store();
+    for (const char* name : {"not_ical.csv", "truncated.ics", "bad_start.ics", "not there.ics"}) {
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            import_file(fixture(name));
+            expect_one_message("An error occured and I couldn't import the file.");
+            EXPECT_EQ(store(), before) << name;
+        }
+    }
+}
+
+TEST_F(calendar_ics, a_cancelled_folder_dialog_writes_nothing) {
+    export_to(std::nullopt);
+    EXPECT_EQ(dialogs->asked, std::vector<std::string>{"Please choose a directory to save the file into."});
+    EXPECT_TRUE(dialogs->messages.empty());
+    EXPECT_EQ(std::distance(fs::directory_iterator(home.path("")), fs::directory_iterator()), 1);  // the data folder
+}
+
+TEST_F(calendar_ics, export_writes_every_event_and_imports_back) {
+    const fs::path out = home.path("export folder");
+    fs::create_directories(out);
+    // An empty store is still a calendar.
+    export_to(out.string());
+    expect_one_message("Calendar exported successfully!");
+    ASSERT_TRUE(fs::exists(out / "Exported from Merivane.ics"));
+
+    add_event(2027, 3, 5, 9, 7, "Dentist");
+    {
+        std::lock_guard lock(persk::events_mutex);
+        persk::events[0].attenders = {{"ann@example.com", "attending", true}, {"bob@example.com", "declined", std::nullopt}};
+    }
+    add_event(2027, 3, 6, 23, 59, "Zoë's party; bring cake, candles");
+    const auto exported = store();
+    export_to(out.string());  // replaces the first file
+    expect_one_message("Calendar exported successfully!");
+    EXPECT_EQ(store(), exported);  // exporting changes nothing
+    // The file lies in the folder under its own name, not beside it with a backslash in the name.
+    EXPECT_EQ(std::distance(fs::directory_iterator(out), fs::directory_iterator()), 1);
+    EXPECT_EQ(std::distance(fs::directory_iterator(home.path("")), fs::directory_iterator()), 2);  // data and export
+
+    {
+        std::lock_guard lock(persk::events_mutex);
+        persk::events.clear();
+    }
+    import_file((out / "Exported from Merivane.ics").string());
+    expect_one_message("2 events imported.");
+    const auto back = store();
+    ASSERT_EQ(back.size(), 2u);
+    for (std::size_t i = 0; i < 2; ++i) {
+        EXPECT_EQ(back[i].text, exported[i].text);
+        EXPECT_EQ(std::vector<int>({back[i].year, back[i].month, back[i].day, back[i].hour, back[i].minute}),
+                  std::vector<int>({exported[i].year, exported[i].month, exported[i].day, exported[i].hour,
+                                    exported[i].minute}));
+        EXPECT_EQ(back[i].category, "imported calendar");
+    }
+    ASSERT_EQ(back[0].attenders.size(), 2u);
+    EXPECT_EQ(back[0].attenders[0].email, "ann@example.com");
+    EXPECT_EQ(back[0].attenders[1].email, "bob@example.com");
+}
+
+TEST_F(calendar_ics, a_folder_that_cannot_be_written_says_so) {
+    add_event(2027, 3, 5, 9, 7, "Dentist");
+    const fs::path not_a_folder = home.path("plain file");
+    std::ofstream(not_a_folder) << "x";
+    export_to(not_a_folder.string());
+    expect_one_message("Calendar could not be exported.");
+
+    const fs::path taken = home.path("taken");
+    fs::create_directories(taken / "Exported from Merivane.ics");
+    export_to(taken.string());
+    expect_one_message("Calendar could not be exported.");
+    EXPECT_TRUE(fs::is_directory(taken / "Exported from Merivane.ics"));
+}
+
+}  // namespace

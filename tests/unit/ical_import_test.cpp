@@ -1,0 +1,148 @@
+// The import's records and the export's file, without the window.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+
+#include "dalvo/ical_export.hpp"
+#include "dalvo/ical_import.hpp"
+#include "persk/persk.hpp"
+#include "platform/paths.hpp"
+#include "unit/support/temp_folder.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using dalvo::ical::import_records;
+
+fs::path fixture(const std::string& name) {
+    return fs::path(MERIVANE_TEST_DATA) / "ical" / name;
+}
+
+struct ical_import : ::testing::Test {
+    test_support::temp_folder folder;
+    void SetUp() override {
+        std::lock_guard lock(persk::events_mutex);
+        persk::events.clear();
+    }
+    void TearDown() override { SetUp(); }
+};
+
+TEST_F(ical_import, three_events_become_local_uncategorised_records) {
+    const auto records = import_records(fixture("three.ics"));
+    ASSERT_EQ(records.size(), 3u);
+    const struct {
+        int year, month, day, hour, minute;
+        const char* text;
+        const char* datestr;
+    } expected[] = {
+        {2027, 3, 17, 9, 5, "Room 4", "Wednesday, March 17th, 2027"},  // the description before the name
+        {2027, 3, 18, 14, 0, "Dentist", "Thursday, March 18th, 2027"},  // no description: the name
+        {2027, 12, 1, 0, 0, "", "Wednesday, December 1st, 2027"},        // an empty description stays empty
+    };
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        const persk::event_record& r = records[i];
+        const auto& e = expected[i];
+        EXPECT_EQ(std::vector<int>({r.year, r.month, r.day, r.hour, r.minute}),
+                  std::vector<int>({e.year, e.month, e.day, e.hour, e.minute}));
+        EXPECT_EQ(r.text, e.text);
+        EXPECT_EQ(r.datestr, e.datestr);
+        EXPECT_EQ(r.category, "imported calendar");
+        EXPECT_EQ(r.alarmtype, "None.");
+        EXPECT_EQ(r.reminders, std::vector<bool>(4, false));
+        EXPECT_EQ(r.repeat, (persk::repeat_steps{0, 0, 0, 0, 0}));
+        EXPECT_EQ(r.confirmed, "attending");
+        EXPECT_EQ(r.org, "You.");
+        EXPECT_EQ(r.location, "");
+        EXPECT_TRUE(r.gc.empty() && r.mc.empty() && r.microsoft_id.empty() && r.google_id.empty());
+    }
+}
+
+TEST_F(ical_import, attendees_keep_their_answers_and_none_is_the_user) {
+    const auto records = import_records(fixture("google.ics"));
+    ASSERT_EQ(records.size(), 3u);
+    ASSERT_EQ(records[0].attenders.size(), 3u);
+    EXPECT_EQ(records[0].attenders[0], (persk::attendee_entry{"ann@example.com", "attending", std::nullopt}));
+    EXPECT_EQ(records[0].attenders[1].responseStatus, "unconfirmed");
+    EXPECT_EQ(records[0].attenders[2].responseStatus, "declined");
+    EXPECT_EQ(records[0].confirmed, "attending");  // no attendee is marked as the user
+}
+
+TEST_F(ical_import, nothing_is_built_from_a_file_that_fails_anywhere) {
+    for (const char* name : {"not_ical.csv", "truncated.ics", "bad_start.ics", "no such file.ics"})
+        EXPECT_THROW(import_records(fixture(name)), std::exception) << name;
+}
+
+TEST_F(ical_import, a_file_larger_than_any_calendar_we_import_is_refused) {
+    const std::string big = folder.path("big.ics");
+    {
+        std::ofstream out(big, std::ios::binary);
+        out << platform::paths::read_file(fixture("three.ics"));
+        out << std::string(dalvo::ical::largest_import, ' ');
+    }
+    EXPECT_THROW(dalvo::ical::read_calendar_file(big), dalvo::ical::read_error);
+    // Reading a device that never ends stops at the limit too.
+    EXPECT_THROW(dalvo::ical::read_calendar_file("/dev/zero"), dalvo::ical::read_error);
+}
+
+TEST_F(ical_import, appending_adds_every_record_after_the_stored_ones) {
+    auto first = import_records(fixture("three.ics"));
+    {
+        std::lock_guard lock(persk::events_mutex);
+        persk::events.push_back(first[1]);
+    }
+    dalvo::ical::append_to_store(first);
+    dalvo::ical::append_to_store(first);  // the same file twice: every event twice
+    std::lock_guard lock(persk::events_mutex);
+    ASSERT_EQ(persk::events.size(), 7u);
+    EXPECT_EQ(persk::events[0], first[1]);
+    EXPECT_EQ(persk::events[1], first[0]);
+    EXPECT_EQ(persk::events[4], first[0]);
+}
+
+TEST_F(ical_import, exported_store_imports_back_with_text_date_and_attendees) {
+    auto records = import_records(fixture("google.ics"));
+    auto more = import_records(fixture("outlook.ics"));
+    records.insert(records.end(), more.begin(), more.end());
+    const fs::path file = dalvo::ical::export_events(folder.path("out"), records);
+    EXPECT_EQ(file, fs::path(folder.path("out")) / "Exported from Merivane.ics");
+    ASSERT_TRUE(fs::exists(file));
+
+    const auto back = import_records(file);
+    ASSERT_EQ(back.size(), records.size());
+    for (std::size_t i = 0; i < back.size(); ++i) {
+        EXPECT_EQ(back[i].text, records[i].text);
+        EXPECT_EQ(std::vector<int>({back[i].year, back[i].month, back[i].day, back[i].hour, back[i].minute}),
+                  std::vector<int>({records[i].year, records[i].month, records[i].day, records[i].hour,
+                                    records[i].minute}));
+        ASSERT_EQ(back[i].attenders.size(), records[i].attenders.size());
+        for (std::size_t k = 0; k < back[i].attenders.size(); ++k)
+            EXPECT_EQ(back[i].attenders[k].email, records[i].attenders[k].email);
+        EXPECT_EQ(back[i].category, "imported calendar");
+    }
+}
+
+TEST_F(ical_import, exporting_again_replaces_the_file_and_a_folder_that_cannot_hold_it_throws) {
+    const auto records = import_records(fixture("three.ics"));
+    const fs::path out = folder.path("out");
+    dalvo::ical::export_events(out, records);
+    dalvo::ical::export_events(out, {records[0]});
+    EXPECT_EQ(import_records(out / "Exported from Merivane.ics").size(), 1u);
+
+    // A "folder" that is a file, and a folder where the file's name is taken by a folder.
+    const fs::path plain_file = folder.path("plain");
+    std::ofstream(plain_file) << "x";
+    EXPECT_THROW(dalvo::ical::export_events(plain_file, records), std::exception);
+    const fs::path taken = folder.path("taken");
+    fs::create_directories(taken / "Exported from Merivane.ics");
+    EXPECT_THROW(dalvo::ical::export_events(taken, records), std::exception);
+}
+
+TEST_F(ical_import, the_snapshot_is_the_store_as_it_stands) {
+    const auto records = import_records(fixture("three.ics"));
+    dalvo::ical::append_to_store(records);
+    EXPECT_EQ(dalvo::ical::store_snapshot(), records);
+}
+
+}  // namespace

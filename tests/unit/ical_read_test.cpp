@@ -1,0 +1,165 @@
+// Reading calendars as common calendar programs write them, and refusing what is no calendar.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "dalvo/ical_read.hpp"
+#include "platform/paths.hpp"
+
+namespace {
+
+using dalvo::ical::read_error;
+using dalvo::ical::read_event;
+using dalvo::ical::read_events;
+
+std::string fixture(const std::string& name) {
+    return platform::paths::read_file(std::filesystem::path(MERIVANE_TEST_DATA) / "ical" / name);
+}
+
+std::vector<persk::attendee_entry> attendees(std::initializer_list<std::pair<const char*, const char*>> list) {
+    std::vector<persk::attendee_entry> out;
+    for (auto [email, answer] : list) out.push_back({email, answer, std::nullopt});
+    return out;
+}
+
+std::string start_of(const read_event& e) {
+    return std::to_string(e.year) + "-" + std::to_string(e.month) + "-" + std::to_string(e.day) + " " +
+           std::to_string(e.hour) + ":" + std::to_string(e.minute);
+}
+
+// A calendar around the given lines of one event.
+std::string calendar_with(const std::string& event_lines) {
+    return "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Test//EN\r\nBEGIN:VEVENT\r\nUID:x@test\r\n"
+           "DTSTAMP:20261201T000000Z\r\n" +
+           event_lines + "END:VEVENT\r\nEND:VCALENDAR\r\n";
+}
+
+TEST(ical_read, google_export_zoned_utc_and_all_day_starts_keep_their_written_fields) {
+    const auto events = read_events(fixture("google.ics"));
+    ASSERT_EQ(events.size(), 3u);
+    // TZID, UTC and a date: the fields as written, nothing converted.
+    EXPECT_EQ(start_of(events[0]), "2027-3-17 9:5");
+    EXPECT_EQ(start_of(events[1]), "2027-3-18 14:0");
+    EXPECT_EQ(start_of(events[2]), "2027-12-1 0:0");
+
+    EXPECT_EQ(events[0].summary, "Budget review");
+    // Folded and escaped lines come back whole and unescaped.
+    EXPECT_EQ(events[0].description,
+              "Quarterly figures, first draft; bring the laptop.\nRoom 4 on the second floor.");
+    EXPECT_EQ(events[0].location, "Room 4, Main Street");
+    EXPECT_EQ(events[0].attendees, attendees({{"ann@example.com", "attending"},
+                                              {"bob@example.com", "unconfirmed"},
+                                              {"cleo@example.com", "declined"}}));
+
+    // An empty DESCRIPTION is a description, the empty text; a missing one is none.
+    EXPECT_EQ(events[1].description, std::optional<std::string>(""));
+    EXPECT_EQ(events[1].summary, "Call with Zürich");
+    EXPECT_TRUE(events[1].attendees.empty());
+    EXPECT_EQ(events[2].description, std::nullopt);
+    EXPECT_EQ(events[2].summary, "Company holiday");
+}
+
+TEST(ical_read, outlook_save_rsvp_is_no_answer_and_non_ascii_text_stays) {
+    const auto events = read_events(fixture("outlook.ics"));
+    ASSERT_EQ(events.size(), 1u);  // the VALARM inside the event is no event of its own
+    const read_event& e = events[0];
+    EXPECT_EQ(start_of(e), "2027-4-2 10:30");
+    EXPECT_EQ(e.summary, "Übergabe an das Team");
+    EXPECT_EQ(e.description, "Bitte pünktlich sein. Ärger vermeiden!\n\nTagesordnung folgt.\n");
+    EXPECT_EQ(e.location, "Besprechungsraum Süd");
+    // Asked to reply (RSVP=TRUE) is not an answer; neither is RSVP=FALSE nor nothing.
+    EXPECT_EQ(e.attendees, attendees({{"bob@example.org", "unconfirmed"},
+                                      {"dora@example.org", "unconfirmed"},
+                                      {"eve@example.org", "unconfirmed"}}));
+}
+
+TEST(ical_read, thunderbird_file_with_bare_line_feeds_and_floating_time) {
+    const auto events = read_events(fixture("thunderbird.ics"));
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(start_of(events[0]), "2027-5-20 8:30");
+    EXPECT_EQ(events[0].summary, "Dentist");
+    EXPECT_EQ(events[0].description, std::nullopt);
+    // An upper-case MAILTO: is taken off as well; the organiser is no attendee.
+    EXPECT_EQ(events[0].attendees, attendees({{"kim@example.net", "tentative"}, {"lee@example.net", "unconfirmed"}}));
+}
+
+TEST(ical_read, answers_come_from_partstat_alone) {
+    const struct {
+        const char* partstat;
+        const char* answer;
+    } cases[] = {
+        {"ACCEPTED", "attending"},    {"accepted", "attending"},     {"TENTATIVE", "tentative"},
+        {"DECLINED", "declined"},     {"NEEDS-ACTION", "unconfirmed"}, {"DELEGATED", "unconfirmed"},
+        {"X-SOMETHING", "unconfirmed"}, {"", "unconfirmed"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(dalvo::ical::answer_of(c.partstat), c.answer) << c.partstat;
+
+    const auto events = read_events(calendar_with(
+        "DTSTART:20270101T100000\r\nSUMMARY:x\r\n"
+        "ATTENDEE;RSVP=TRUE;PARTSTAT=ACCEPTED:mailto:a@x\r\n"
+        "ATTENDEE;RSVP=TRUE:mailto:b@x\r\n"
+        "ATTENDEE;PARTSTAT=DECLINED;RSVP=FALSE:mailto:c@x\r\n"
+        "ATTENDEE:d@x\r\n"));
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].attendees,
+              attendees({{"a@x", "attending"}, {"b@x", "unconfirmed"}, {"c@x", "declined"}, {"d@x", "unconfirmed"}}));
+}
+
+TEST(ical_read, empty_calendar_and_several_calendars_in_one_text) {
+    EXPECT_TRUE(read_events(fixture("empty.ics")).empty());
+    const auto both = read_events(fixture("three.ics") + fixture("thunderbird.ics"));
+    ASSERT_EQ(both.size(), 4u);
+    EXPECT_EQ(both[0].summary, "Meeting");
+    EXPECT_EQ(both[3].summary, "Dentist");
+    EXPECT_EQ(start_of(both[3]), "2027-5-20 8:30");
+}
+
+TEST(ical_read, byte_order_mark_is_skipped_and_bytes_that_are_not_utf8_are_replaced) {
+    const auto marked = read_events("\xEF\xBB\xBF" + fixture("three.ics"));
+    EXPECT_EQ(marked.size(), 3u);
+
+    // A Latin-1 "é" in the title: kept as the replacement character, not as a broken byte.
+    const auto events = read_events(calendar_with("DTSTART:20270101T100000\r\nSUMMARY:Caf\xE9 au lait\r\n"));
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].summary, "Caf\xEF\xBF\xBD au lait");
+}
+
+TEST(ical_read, what_is_no_whole_calendar_is_refused) {
+    std::string deep = "BEGIN:VCALENDAR\r\n";
+    for (int i = 0; i < 100000; ++i) deep += "BEGIN:X-NEST\r\n";
+    for (int i = 0; i < 100000; ++i) deep += "END:X-NEST\r\n";
+    deep += "END:VCALENDAR\r\n";
+    const struct {
+        const char* what;
+        std::string text;
+    } cases[] = {
+        {"a CSV file", fixture("not_ical.csv")},
+        {"a calendar cut short", fixture("truncated.ics")},
+        {"an event whose start is no date", fixture("bad_start.ics")},
+        {"the empty text", ""},
+        {"blank lines", "\r\n\r\n  \r\n"},
+        {"an event outside a calendar", "BEGIN:VEVENT\r\nDTSTART:20270101T100000\r\nEND:VEVENT\r\n"},
+        {"text before the calendar", "hello\r\n" + fixture("three.ics")},
+        {"an end without a beginning", "BEGIN:VCALENDAR\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n"},
+        {"an event without a start", calendar_with("SUMMARY:no start\r\n")},
+        {"a start with letters", calendar_with("DTSTART:tomorrow\r\nSUMMARY:x\r\n")},
+        {"the 30th of February", calendar_with("DTSTART:20270230T100000\r\nSUMMARY:x\r\n")},
+        {"binary bytes", std::string("\x00\x01\xFF\xFE BEGIN:VCALENDAR", 20)},
+        {"components nested without end", deep},
+    };
+    for (const auto& c : cases) EXPECT_THROW(read_events(c.text), read_error) << c.what;
+}
+
+TEST(ical_read, a_folded_begin_line_counts_as_the_begin_it_is) {
+    // "BEGIN:VEVENT" folded after "BEG": libical unfolds it, and so does the outline check.
+    const std::string text =
+        "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nBEG\r\n IN:VEVENT\r\nDTSTART:20270101T100000\r\nSUMMARY:x\r\n"
+        "END:VEVENT\r\nEND:VCALENDAR\r\n";
+    const auto events = read_events(text);
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].summary, "x");
+}
+
+}  // namespace
