@@ -26,6 +26,11 @@ def expect_screen(frame, name):
     row = a11y.wait_for(lambda: a11y.focused_row(screen_list) == index, 10)
     a11y.check(row, name + ": focused row " + str(a11y.focused_row(screen_list)) + ", wanted " + str(index))
     a11y.check(index in a11y.selected_rows(screen_list), name + ": its row is not selected")
+    # Every list's rows can be read, each as a text of its own.
+    for node in a11y.showing_descendants(frame):
+        if node.getRole() in a11y.LIST_ROLES:
+            rows = a11y.list_rows(node)
+            a11y.check(all(rows), name + ": a row of " + repr(node.name) + " reads as nothing")
 
 
 def start_shows_the_main_screen():
