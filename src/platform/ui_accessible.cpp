@@ -1,6 +1,7 @@
 #include "platform/accessible.hpp"
 
 #include <wx/dataview.h>
+#include <wx/slider.h>
 #include <wx/window.h>
 
 #ifdef __WXGTK__
@@ -28,6 +29,14 @@ void name_for_screen_reader([[maybe_unused]] wxWindow* window, [[maybe_unused]] 
     name_widget(handle, utf8.data());
     GtkWidget* connect = window->GetConnectWidget();
     if (connect != handle) name_widget(connect, utf8.data());
+    if (dynamic_cast<wxSlider*>(window) && handle && GTK_IS_CONTAINER(handle)) {
+        // A slider with value labels is a box around the scale; the scale is what is read.
+        GList* children = gtk_container_get_children(GTK_CONTAINER(handle));
+        for (GList* child = children; child; child = child->next) {
+            if (GTK_IS_RANGE(child->data)) name_widget(GTK_WIDGET(child->data), utf8.data());
+        }
+        g_list_free(children);
+    }
     if (auto* list = dynamic_cast<wxDataViewCtrl*>(window)) {
         GtkWidget* tree = list->GtkGetTreeView();
         if (tree != handle && tree != connect) name_widget(tree, utf8.data());

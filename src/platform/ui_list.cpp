@@ -4,6 +4,10 @@
 
 #include <wx/listbase.h>
 
+#ifdef __WXGTK__
+#include <gtk/gtk.h>
+#endif
+
 #include "platform/accessible.hpp"
 
 namespace platform {
@@ -23,6 +27,35 @@ report_list::report_list(wxWindow* parent, wxWindowID id, long style, const wxSt
     Bind(wxEVT_DATAVIEW_ITEM_ACTIVATED, &report_list::on_activated, this);
     Bind(wxEVT_DATAVIEW_ITEM_CONTEXT_MENU, &report_list::on_item_context_menu, this);
     Bind(wxEVT_KEY_DOWN, &report_list::on_key_down, this);
+    Bind(wxEVT_SET_FOCUS, &report_list::on_focus, this);
+}
+
+void report_list::on_focus(wxFocusEvent& event) {
+    event.Skip();
+#ifdef __WXGTK__
+    // With the focus in the list, its cursor is put on the row's cell, not only on the row, so the
+    // screen reader is told which row has the focus before any arrow key has been pressed.
+    if (GetColumnCount() == 0) return;
+    GtkTreeView* tree = GTK_TREE_VIEW(GtkGetTreeView());
+    GtkTreePath* path = nullptr;
+    GtkTreeViewColumn* column = nullptr;
+    gtk_tree_view_get_cursor(tree, &path, &column);
+    if (path && !column) {
+        wxDataViewColumn* first = GetColumn(0);
+        column = GTK_TREE_VIEW_COLUMN(first->GetGtkHandle());
+        wxDataViewItemArray before;
+        GetSelections(before);
+        gtk_tree_view_set_cursor(tree, path, column, FALSE);
+        SetSelections(before);
+        // The cell inside the column takes the focus too; else the first arrow key only moves
+        // the focus onto the cell instead of to the next row.
+        GtkCellArea* area = gtk_cell_layout_get_area(GTK_CELL_LAYOUT(column));
+        if (area && first->GetRenderer()) {
+            gtk_cell_area_set_focus_cell(area, GTK_CELL_RENDERER(first->GetRenderer()->GetGtkHandle()));
+        }
+    }
+    if (path) gtk_tree_path_free(path);
+#endif
 }
 
 void report_list::SetName(const wxString& name) {
@@ -111,13 +144,17 @@ void report_list::Focus(long index) {
     // Moving the GTK cursor also selects the row; the selection is put back as it was.
     wxDataViewItemArray before;
     GetSelections(before);
-    SetCurrentItem(RowToItem(static_cast<int>(index)));
+    move_cursor(index);
     wxDataViewItemArray after;
     GetSelections(after);
     if (after.size() != before.size() || !std::equal(after.begin(), after.end(), before.begin())) {
         SetSelections(before);
     }
     EnsureVisible(index);
+}
+
+void report_list::move_cursor(long index) {
+    SetCurrentItem(RowToItem(static_cast<int>(index)));
 }
 
 void report_list::EnsureVisible(long index) {

@@ -88,8 +88,10 @@ private:
     void on_activated(wxDataViewEvent& event);
     void on_item_context_menu(wxDataViewEvent& event);
     void on_key_down(wxKeyEvent& event);
+    void on_focus(wxFocusEvent& event);
     // Raises the row-selected event for every row selected since the last look.
     void report_new_selections();
+    void move_cursor(long index);
     void raise(wxEventType type, long index, int key_code = 0, int modifiers = 0);
 
     std::vector<bool> known_selected_;

@@ -4,6 +4,7 @@
 #include <wx/filedlg.h>
 #include <wx/msgdlg.h>
 
+#include "platform/accessible.hpp"
 #include "platform/browser.hpp"
 #include "program/mkm.hpp"
 #include "program/text.hpp"
@@ -15,7 +16,20 @@ namespace {
 class real_dialogs : public modal {
 public:
     int message(const std::string& text, const std::string& caption, long style) override {
-        return wxMessageBox(wx(text), wx(caption), style, nullptr);
+        wxMessageDialog box(nullptr, wx(text), wx(caption), style);
+        // GTK names a message box after its kind ("Question"); the screen reader should read
+        // its caption. The native box exists only once it is shown.
+        box.CallAfter([&box, caption] { platform::name_for_screen_reader(&box, wx(caption)); });
+        switch (box.ShowModal()) {
+            case wxID_YES:
+                return wxYES;
+            case wxID_NO:
+                return wxNO;
+            case wxID_CANCEL:
+                return wxCANCEL;
+            default:
+                return wxOK;
+        }
     }
 
     std::string prompt(const std::string& title, const std::string& caption, bool new_lines) override {

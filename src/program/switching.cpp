@@ -37,6 +37,7 @@ void Mywin::changescreen_to(const std::string& name) {
     if (persk::which == name) return;
     persk::which = name;
     close_clock_subscreens();
+    wxWindow* focus_before = FindFocus();
     const screen screens[] = {
         {"Main Screen.", mainpanel, info1}, {"Clock.", timepanel, info2},     {"Calendar.", calendarpanel, info3},
         {"Events.", eventspanel, info4},    {"Settings.", settingspanel, info5},
@@ -58,8 +59,11 @@ void Mywin::changescreen_to(const std::string& name) {
         list->SetFocus();
         // A switch made from a key in the old screen's list runs inside that list's key handling,
         // which keeps the focus; the focus is given again once that handling is over.
-        CallAfter([this, list, name] {
-            if (persk::which == name && list->IsShownOnScreen() && FindFocus() != list) list->SetFocus();
+        CallAfter([this, list, name, focus_before] {
+            wxWindow* focus_now = FindFocus();
+            if (persk::which == name && focus_now != list && (focus_now == focus_before || !focus_now)) {
+                list->SetFocus();
+            }
         });
     }
     Show();

@@ -30,6 +30,11 @@ SCREENS = {
     ],
     "Calendar.": [
         (pyatspi.ROLE_TABLE, "Screen Selection."),
+        (pyatspi.ROLE_TABLE, "Years."),
+        (pyatspi.ROLE_TABLE, "months."),
+        (pyatspi.ROLE_TABLE, "days."),
+        (pyatspi.ROLE_PUSH_BUTTON, "Import ICS."),
+        (pyatspi.ROLE_PUSH_BUTTON, "Export to ICS."),
         (pyatspi.ROLE_PUSH_BUTTON, "Exit!"),
     ],
     "Events.": [
@@ -189,24 +194,74 @@ def shown_screen_list(frame):
     return lists[0] if len(lists) == 1 else None
 
 
+class _keyboard:
+    """Key presses through the X test extension, as the keyboard makes them."""
+
+    def __init__(self):
+        import ctypes
+        import ctypes.util
+        self.x11 = ctypes.CDLL(ctypes.util.find_library("X11") or "libX11.so.6")
+        self.xtst = ctypes.CDLL(ctypes.util.find_library("Xtst") or "libXtst.so.6")
+        self.x11.XOpenDisplay.restype = ctypes.c_void_p
+        self.x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        self.x11.XStringToKeysym.restype = ctypes.c_ulong
+        self.x11.XStringToKeysym.argtypes = [ctypes.c_char_p]
+        self.x11.XKeysymToKeycode.restype = ctypes.c_ubyte
+        self.x11.XKeysymToKeycode.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+        self.x11.XFlush.argtypes = [ctypes.c_void_p]
+        self.xtst.XTestFakeKeyEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int, ctypes.c_ulong]
+        self.xtst.XTestFakeMotionEvent.argtypes = [ctypes.c_void_p, ctypes.c_int, ctypes.c_int, ctypes.c_int,
+                                                   ctypes.c_ulong]
+        self.display = self.x11.XOpenDisplay(None)
+        if not self.display:
+            raise Failure("no X display for key presses")
+
+    def code(self, name):
+        code = self.x11.XKeysymToKeycode(self.display, self.x11.XStringToKeysym(name.encode()))
+        if not code:
+            raise Failure("no key for " + name)
+        return code
+
+    def key(self, code, down):
+        self.xtst.XTestFakeKeyEvent(self.display, code, 1 if down else 0, 0)
+        self.x11.XFlush(self.display)
+        time.sleep(0.02)
+
+
+    def point_at(self, x, y):
+        self.xtst.XTestFakeMotionEvent(self.display, -1, x, y, 0)
+        self.x11.XFlush(self.display)
+        time.sleep(0.05)
+
+
+_keys = None
+
+
+def give_keyboard_to(frame):
+    """Without a window manager the keyboard goes to the window under the pointer: point at it."""
+    global _keys
+    _keys = _keys or _keyboard()
+    extents = frame.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+    _keys.point_at(extents.x + max(extents.width // 2, 1), extents.y + max(extents.height // 2, 1))
+
+
 def press(keys):
-    """Presses a key combination such as "<Alt>1" or "<Control>h" through the accessibility bus."""
+    """Presses a key combination such as "<Alt>1", "<Control>h" or "Down", as the keyboard would."""
+    global _keys
+    _keys = _keys or _keyboard()
     modifiers = {"<Alt>": "Alt_L", "<Control>": "Control_L", "<Shift>": "Shift_L"}
     held = []
     while keys.startswith("<"):
         name = keys[: keys.index(">") + 1]
-        held.append(modifiers[name])
+        held.append(_keys.code(modifiers[name]))
         keys = keys[len(name):]
-    import gi
-    gi.require_version("Gdk", "3.0")
-    from gi.repository import Gdk
-    codes = [Gdk.keyval_from_name(name) for name in held]
-    for code in codes:
-        pyatspi.Registry.generateKeyboardEvent(code, None, pyatspi.KEY_PRESS | pyatspi.KEY_SYM)
-    key = Gdk.keyval_from_name(keys)
-    pyatspi.Registry.generateKeyboardEvent(key, None, pyatspi.KEY_PRESSRELEASE | pyatspi.KEY_SYM)
-    for code in reversed(codes):
-        pyatspi.Registry.generateKeyboardEvent(code, None, pyatspi.KEY_RELEASE | pyatspi.KEY_SYM)
+    for code in held:
+        _keys.key(code, True)
+    main = _keys.code(keys)
+    _keys.key(main, True)
+    _keys.key(main, False)
+    for code in reversed(held):
+        _keys.key(code, False)
 
 
 def run(tests):

@@ -26,6 +26,11 @@ def expect_screen(frame, name):
     row = a11y.wait_for(lambda: a11y.focused_row(screen_list) == index, 10)
     a11y.check(row, name + ": focused row " + str(a11y.focused_row(screen_list)) + ", wanted " + str(index))
     a11y.check(index in a11y.selected_rows(screen_list), name + ": its row is not selected")
+    # Every list's rows can be read, each as a text of its own.
+    for node in a11y.showing_descendants(frame):
+        if node.getRole() in a11y.LIST_ROLES:
+            rows = a11y.list_rows(node)
+            a11y.check(all(rows), name + ": a row of " + repr(node.name) + " reads as nothing")
 
 
 def start_shows_the_main_screen():
@@ -49,6 +54,7 @@ def alt_keys_switch_screens():
     try:
         frame = run.frame()
         expect_screen(frame, "Main Screen.")
+        a11y.give_keyboard_to(frame)
         for key, name in [("2", "Clock."), ("3", "Calendar."), ("4", "Events."), ("5", "Settings."),
                           ("1", "Main Screen."), ("3", "Calendar.")]:
             a11y.press("<Alt>" + key)
@@ -62,6 +68,7 @@ def arrow_keys_walk_the_screen_lists():
     try:
         frame = run.frame()
         expect_screen(frame, "Main Screen.")
+        a11y.give_keyboard_to(frame)
         for name in ["Clock.", "Calendar.", "Events.", "Settings."]:
             a11y.press("Down")
             expect_screen(frame, name)
@@ -74,12 +81,14 @@ def arrow_keys_walk_the_screen_lists():
 def an_argument_starts_hidden_and_a_second_start_wakes_it():
     first = a11y.Merivane(EXECUTABLE, ["hidden"])
     try:
-        frame = first.frame()
-        a11y.wait_for(lambda: os.path.exists(first.data("pid.pid")))
-        a11y.check(not a11y.has(frame, pyatspi.STATE_SHOWING), "started with an argument, yet shown")
+        app = first.application()
+        a11y.check(a11y.wait_for(lambda: os.path.exists(first.data("pid.pid"))), "no pid.pid")
+        showing = [child for child in app if child is not None and a11y.has(child, pyatspi.STATE_SHOWING)]
+        a11y.check(not showing, "started with an argument, yet shown")
         second = a11y.Merivane(EXECUTABLE, folder=first.folder)
         second.process.wait(30)
         a11y.check(second.process.returncode == 0, "the second start ended with " + str(second.process.returncode))
+        frame = first.frame()
         shown = a11y.wait_for(lambda: a11y.has(frame, pyatspi.STATE_SHOWING), 20)
         a11y.check(shown, "the first copy did not show itself")
         a11y.check(a11y.wait_for(lambda: not os.path.exists(first.data("open.pid")), 10), "open.pid left behind")

@@ -43,7 +43,7 @@ TEST_F(main_screen, the_fields_carry_their_names_and_start_empty_and_editable) {
 TEST_F(main_screen, a_focused_field_refuses_typing_yet_shows_what_the_tick_writes) {
     show_main();
     focus(window->clock);
-    EXPECT_FALSE(window->clock->IsEditable());
+    EXPECT_TRUE(gui_test::pump_until([&] { return !window->clock->IsEditable(); }));
     EXPECT_TRUE(window->date->IsEditable());
     window->tick_pass();
     const wxString first = window->clock->GetValue();
@@ -57,11 +57,11 @@ TEST_F(main_screen, a_focused_field_refuses_typing_yet_shows_what_the_tick_write
     EXPECT_EQ(window->clock->GetValue(), "10:00:31");
 
     focus(window->date);  // the focus leaves Time.: editable again
-    EXPECT_TRUE(window->clock->IsEditable());
-    EXPECT_FALSE(window->date->IsEditable());
+    EXPECT_TRUE(gui_test::pump_until([&] { return window->clock->IsEditable(); }));
+    EXPECT_TRUE(gui_test::pump_until([&] { return !window->date->IsEditable(); }));
     focus(window->status);
-    EXPECT_TRUE(window->date->IsEditable());
-    EXPECT_FALSE(window->status->IsEditable());
+    EXPECT_TRUE(gui_test::pump_until([&] { return window->date->IsEditable(); }));
+    EXPECT_TRUE(gui_test::pump_until([&] { return !window->status->IsEditable(); }));
 }
 
 TEST_F(main_screen, resync_clears_the_sync_times_and_moves_the_focus_to_status) {
@@ -76,7 +76,7 @@ TEST_F(main_screen, resync_clears_the_sync_times_and_moves_the_focus_to_status) 
     EXPECT_EQ(persk::sync_time, 0);
     EXPECT_FALSE(persk::lms.has_value());
     ASSERT_TRUE(gui_test::pump_until([&] { return wxWindow::FindFocus() == window->status; }));
-    EXPECT_FALSE(window->status->IsEditable());
+    EXPECT_TRUE(gui_test::pump_until([&] { return !window->status->IsEditable(); }));
     window->tick_pass();
     program::workers::join_all();
     EXPECT_EQ(syncs, 1);

@@ -4,6 +4,7 @@
 #include <fstream>
 
 #include "dalvo/cloud/google_calendar_client.hpp"
+#include "dalvo/cloud/google_oauth.hpp"
 #include "dalvo/cloud/microsoft_calendar_client.hpp"
 #include "dalvo/texts.hpp"
 #include "gui/support/window_fixture.hpp"
@@ -147,7 +148,8 @@ TEST_F(tick, the_status_line_counts_down_to_the_sync_and_names_the_signed_in_ser
     window->tick_pass();
     EXPECT_EQ(window->status->GetValue().utf8_string(),
               "Time until next sync: " + dalvo::english_time(3599) + ". Syncing: Microsoft Calendar,");
-    persk::gao = std::make_shared<dalvo::cloud::google_calendar_client>(nullptr);
+    persk::gao = std::make_shared<dalvo::cloud::google_calendar_client>(std::make_shared<dalvo::cloud::google_credentials>(
+        "token", "refresh", "http://127.0.0.1:9/token", "client", "secret", std::vector<std::string>{}));
     window->tick_pass();
     EXPECT_TRUE(window->status->GetValue().EndsWith(". Syncing: Google Calendar, Microsoft Calendar,"));
     program::workers::join_all();
