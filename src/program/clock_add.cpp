@@ -95,4 +95,9 @@ void Mywin::endtemp(int) {
     persk::which.reset();
     changescreen(persk::fake_event("Clock."));
     clocks->SetFocus();
+    // The switch may give its screen list the focus again once pending events are handled; the
+    // clocks list takes it back after that.
+    CallAfter([this] {
+        if (clocks->IsShownOnScreen()) clocks->SetFocus();
+    });
 }
