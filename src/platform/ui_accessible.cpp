@@ -17,6 +17,17 @@ void name_widget(GtkWidget* widget, const char* name) {
     if (!widget) return;
     if (AtkObject* accessible = gtk_widget_get_accessible(widget)) atk_object_set_name(accessible, name);
 }
+
+// The scale inside `widget`: a slider with value labels is a box holding the scale and the labels.
+GtkWidget* scale_in(GtkWidget* widget) {
+    if (GTK_IS_SCALE(widget)) return widget;
+    if (!GTK_IS_CONTAINER(widget)) return nullptr;
+    GList* children = gtk_container_get_children(GTK_CONTAINER(widget));
+    GtkWidget* found = nullptr;
+    for (GList* child = children; child && !found; child = child->next) found = scale_in(GTK_WIDGET(child->data));
+    g_list_free(children);
+    return found;
+}
 #endif
 
 }  // namespace
@@ -40,6 +51,10 @@ void name_for_screen_reader([[maybe_unused]] wxWindow* window, [[maybe_unused]] 
     if (auto* list = dynamic_cast<wxDataViewCtrl*>(window)) {
         GtkWidget* tree = list->GtkGetTreeView();
         if (tree != handle && tree != connect) name_widget(tree, utf8.data());
+    }
+    if (dynamic_cast<wxSlider*>(window)) {
+        GtkWidget* scale = scale_in(handle);
+        if (scale && scale != handle && scale != connect) name_widget(scale, utf8.data());
     }
 #endif
 }

@@ -151,5 +151,9 @@ void Mywin::donecal(wxCommandEvent&) {
     persk::which.reset();
     persk::sync_time = 0;
     changescreen(persk::fake_event("Settings."));
-    (kind == "google" ? googlebutton : microsoftbutton)->SetFocus();
+    wxButton* account = kind == "google" ? googlebutton : microsoftbutton;
+    account->SetFocus();
+    // The switch may hand the focus to the screen list once the current event is over; the
+    // account's button takes it back after that.
+    CallAfter([account] { account->SetFocus(); });
 }
