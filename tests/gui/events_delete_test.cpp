@@ -187,10 +187,13 @@ TEST_F(events_delete, the_keys_reach_the_handlers_from_the_keyboard) {
     win->changescreen(persk::fake_event("Events."));
     win->SetSize(900, 600);
     win->Raise();
+    // The switch puts the keyboard in the screen list once the toolkit is idle; that comes first.
+    gui_test::pump(200);
     show_view("Date View.");
     win->events->SetFocus();
     ASSERT_TRUE(gui_test::pump_until([&] { return wxWindow::FindFocus() == win->events; }));
     gui_test::pump(100);
+    ASSERT_EQ(wxWindow::FindFocus(), win->events);
     wxUIActionSimulator keyboard;
     keyboard.Char(WXK_DELETE);
     ASSERT_TRUE(gui_test::pump_until([&] { return stored().empty(); }));

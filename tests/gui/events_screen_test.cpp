@@ -128,6 +128,19 @@ TEST_F(events_views, a_refill_starts_again_at_the_first_event_and_keeps_a_group_
     EXPECT_EQ(win->events->GetColumnHeading(0), "Events.");
 }
 
+TEST_F(events_views, a_row_selected_without_moving_the_focus_becomes_the_one_in_force) {
+    // A screen reader's "select row" selects without moving the list's cursor.
+    store({record(2031, 4, 1, 9, 0, "Standup", "Work"), record(2031, 4, 2, 9, 0, "Dinner", "Home")});
+    show_view("Date View.");
+    win->views->Select(0, false);
+    win->views->Select(1);
+    EXPECT_EQ(win->focused_view(), "Category View.");
+    EXPECT_EQ(rows(win->events), strings{"Tuesday, April 1st, 2031, at 09:00; Standup; Never."});
+    win->categories->Select(1);
+    EXPECT_EQ(focused(win->categories), "Home");
+    EXPECT_EQ(rows(win->events), strings{"Wednesday, April 2nd, 2031, at 09:00; Dinner; Never."});
+}
+
 TEST_F(events_views, the_window_tells_the_modules_its_view) {
     persk::main_window& seen_by_modules = *win;
     EXPECT_EQ(seen_by_modules.focused_view(), "Date View.");
