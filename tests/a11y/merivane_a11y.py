@@ -26,6 +26,11 @@ SCREENS = {
     ],
     "Clock.": [
         (pyatspi.ROLE_TABLE, "Screen Selection."),
+        (pyatspi.ROLE_TABLE, "Your clocks."),
+        (pyatspi.ROLE_TEXT, "Current Time."),
+        (pyatspi.ROLE_PUSH_BUTTON, "Add a clock!"),
+        (pyatspi.ROLE_PUSH_BUTTON, "Stopwatch."),
+        (pyatspi.ROLE_PUSH_BUTTON, "Alarms and timers."),
         (pyatspi.ROLE_PUSH_BUTTON, "Exit!"),
     ],
     "Calendar.": [
@@ -39,10 +44,23 @@ SCREENS = {
     ],
     "Events.": [
         (pyatspi.ROLE_TABLE, "Screen Selection."),
+        (pyatspi.ROLE_TABLE, "views."),
+        (pyatspi.ROLE_TABLE, "Date View."),
+        (pyatspi.ROLE_TABLE, "events."),
+        (pyatspi.ROLE_PUSH_BUTTON, "New!"),
         (pyatspi.ROLE_PUSH_BUTTON, "Exit!"),
     ],
     "Settings.": [
         (pyatspi.ROLE_TABLE, "Screen Selection."),
+        (pyatspi.ROLE_CHECK_BOX, "Show Seconds."),
+        (pyatspi.ROLE_CHECK_BOX, "Play new event sound."),
+        (pyatspi.ROLE_PUSH_BUTTON, "Change to 12 hour format."),
+        (pyatspi.ROLE_TABLE, "Alarm sound."),
+        (pyatspi.ROLE_TABLE, "Time Notification sound."),
+        (pyatspi.ROLE_TABLE, "Time Notification setting."),
+        (pyatspi.ROLE_SLIDER, "Application volume."),
+        (pyatspi.ROLE_PUSH_BUTTON, "Authorise with Google Calendar."),
+        (pyatspi.ROLE_PUSH_BUTTON, "Log in to Microsoft Calendar."),
         (pyatspi.ROLE_PUSH_BUTTON, "Exit!"),
     ],
 }
