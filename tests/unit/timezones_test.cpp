@@ -33,6 +33,9 @@ private:
     std::optional<std::string> saved_;
 };
 
+// The clock the readings come from; std::time may read a coarser clock that lags it by a tick.
+std::time_t seconds_now() { return std::chrono::system_clock::to_time_t(std::chrono::system_clock::now()); }
+
 std::time_t as_utc_seconds(const tz::local_time& t, int offset_minutes) {
     std::tm parts{};
     parts.tm_year = t.year - 1900;
@@ -114,9 +117,9 @@ TEST(timezones, now_in_a_zone_is_the_current_time_there) {
     };
     for (auto [zone, offset] : std::vector<case_t>{{"UTC", 0}, {"Asia/Kolkata", 330}, {"Asia/Tokyo", 540},
                                                     {"America/Panama", -300}}) {
-        auto before = std::time(nullptr);
+        auto before = seconds_now();
         auto reading = tz::now_in(zone);
-        auto after = std::time(nullptr);
+        auto after = seconds_now();
         auto at = as_utc_seconds(reading, offset);
         EXPECT_GE(at, before) << zone;
         EXPECT_LE(at, after) << zone;
@@ -155,9 +158,9 @@ TEST(timezones, an_unusable_tz_falls_back_to_the_system_setting) {
 
 TEST(timezones, the_machine_clock_reads_the_machine_zone) {
     scoped_tz set(std::string{"Asia/Kolkata"});
-    auto before = std::time(nullptr);
+    auto before = seconds_now();
     auto reading = tz::machine_now();
-    auto after = std::time(nullptr);
+    auto after = seconds_now();
     auto at = as_utc_seconds(reading, 330);
     EXPECT_GE(at, before);
     EXPECT_LE(at, after);
