@@ -3,6 +3,8 @@
 
 #include <httplib.h>
 
+#include <stdexcept>
+
 #include "dalvo/cloud/json_api.hpp"
 #include "fakes/fake_google.hpp"
 #include "quennet/tarvin.hpp"
@@ -168,6 +170,23 @@ TEST_F(settings_google, a_refused_code_reports_logs_and_offers_the_report_in_ord
     EXPECT_EQ(keeper->log->text().find("4/not-a-code-we-issued"), std::string::npos) << "the code is never logged";
     EXPECT_EQ(win->googlebutton->GetLabel(), "Authorise with Google Calendar.");
     EXPECT_FALSE(win->temp);
+}
+
+TEST_F(settings_google, a_failure_after_the_account_is_stored_keeps_the_sign_in_for_the_next_start) {
+    build();
+    user_pastes_the_code();
+    dialogs->answer_message = [](const scripted_dialogs::box& shown) -> int {
+        if (shown.caption == "Great!") throw std::runtime_error("the box could not be shown");
+        return (shown.style & wxYES_NO) ? wxNO : wxOK;
+    };
+    press(win->googlebutton);
+
+    EXPECT_EQ(captions(), (std::vector<std::string>{"Great!", "Oops!", "Oops."}));
+    ASSERT_TRUE(persk::gao);
+    ASSERT_TRUE(persk::google_code) << "what is saved at exit is the account in use";
+    EXPECT_EQ(persk::gao->credentials(), persk::google_code);
+    EXPECT_FALSE(win->temp);
+    EXPECT_EQ(page.posts, 0);
 }
 
 TEST_F(settings_google, answering_no_sends_no_report) {
