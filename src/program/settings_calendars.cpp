@@ -157,3 +157,11 @@ void Mywin::donecal(wxCommandEvent&) {
     // account's button takes it back after that.
     CallAfter([account] { account->SetFocus(); });
 }
+
+void Mywin::close_picker() {
+    if (!temp) return;
+    cals = nullptr;
+    retire_panel(temp);
+    // As with "Done.": the calendars switched on so far are pulled at the next tick.
+    persk::sync_time = 0;
+}

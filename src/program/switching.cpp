@@ -37,6 +37,7 @@ void Mywin::changescreen_to(const std::string& name) {
     if (persk::which == name) return;
     persk::which = name;
     close_clock_subscreens();
+    close_picker();
     wxWindow* focus_before = FindFocus();
     const screen screens[] = {
         {"Main Screen.", mainpanel, info1}, {"Clock.", timepanel, info2},     {"Calendar.", calendarpanel, info3},

@@ -161,6 +161,32 @@ TEST_F(settings_picker, done_gives_the_focus_back_to_the_account_s_button) {
     EXPECT_EQ(pulls, 1);
 }
 
+TEST_F(settings_picker, another_screen_shown_closes_the_picker_and_keeps_the_choice) {
+    google.add_calendar("a@example.com", "Summary");
+    sign_in_to_google();
+    build();
+    win->calendar_edit("google");
+    ASSERT_TRUE(win->temp);
+    wxPanel* picker = win->temp;
+    activate(0);
+
+    win->changescreen(persk::fake_event("Main Screen."));
+    EXPECT_FALSE(win->temp);
+    EXPECT_FALSE(picker->IsShown()) << "the picker does not linger over the screen shown";
+    EXPECT_TRUE(win->mainpanel->IsShown());
+    EXPECT_FALSE(win->settingspanel->IsShown());
+    EXPECT_EQ(persk::sync_time.load(), 0.0) << "the calendar switched on is pulled at the next tick";
+    EXPECT_EQ(google_choice(), std::vector<std::string>{"a@example.com"});
+    gui_test::pump(20);
+
+    // Back on the Settings screen the button opens a new picker that shows the choice.
+    win->changescreen(persk::fake_event("Settings."));
+    EXPECT_TRUE(win->settingspanel->IsShown());
+    press(win->googlebutton);
+    ASSERT_TRUE(win->temp);
+    EXPECT_EQ(rows(win->cals), std::vector<std::string>{"a@example.com (selected)"});
+}
+
 TEST_F(settings_picker, outlook_calendars_by_name) {
     microsoft.set_page_size(2);
     for (const char* name : {"Calendar", "Work (selected)", "Birthdays", "Birthdays", "Holidays"}) {
