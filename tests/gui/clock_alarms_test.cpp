@@ -2,6 +2,8 @@
 #include <wx/stattext.h>
 
 #include "gui/clock_fixture.hpp"
+#include "gui/support/scripted_dialogs.hpp"
+#include "program/workers.hpp"
 
 namespace {
 
@@ -65,6 +67,21 @@ TEST_F(alarms_screen, close_returns_to_the_clock_screen) {
     wait_for_focus(win->info2);
     gui_test::pump(30);  // the closed panel is freed once its handler has returned
     EXPECT_EQ(win->GetChildren().IndexOf(old), wxNOT_FOUND);
+}
+
+TEST_F(alarms_screen, an_entry_that_fires_while_shown_stays_a_row_until_the_screen_is_built_again) {
+    const auto dialogs = gui_test::scripted_dialogs::install();
+    open_alarms({{"Timer for ten seconds", 14, 37, 10}, {"15:00 on March 2nd", 15, 0, 0}});
+    win->fire_due_alarms(at(14, 37, 10));
+    gui_test::pump_until([&] { return !dialogs->of_kind("message").empty(); });
+    program::workers::join_all();
+    ASSERT_EQ(dialogs->of_kind("message").size(), 1u);
+    EXPECT_EQ(persk::alarms, (std::vector<persk::alarm_entry>{{"15:00 on March 2nd", 15, 0, 0}}));
+    EXPECT_EQ(rows(win->alarms), (strings{"Timer for ten seconds", "15:00 on March 2nd"}));
+
+    press(button(win->alarmpanel, "Add timer."));
+    press(button(win->alarmpanel, "Close."));
+    EXPECT_EQ(rows(win->alarms), strings{"15:00 on March 2nd"});
 }
 
 TEST_F(alarms_screen, add_alarm_opens_at_the_current_hour_and_minute) {
