@@ -65,6 +65,17 @@ TEST_F(restore, with_nothing_saved_it_records_the_zone_and_the_country_names_onl
     EXPECT_TRUE(google.requests().empty());
 }
 
+TEST_F(restore, a_country_code_without_a_name_costs_only_that_name) {
+    persk::countries.push_back("QQ");  // user-assigned: no country table names it
+    save_google();
+    dalvo::load();
+
+    EXPECT_EQ(persk::cnames.size(), persk::countries.size() - 1);
+    EXPECT_TRUE(std::is_sorted(persk::cnames.begin(), persk::cnames.end()));
+    EXPECT_NE(persk::gao, nullptr) << "the sign-in is restored all the same";
+    EXPECT_EQ(window.recorded(), (std::vector<std::string>{google_label, "repaint"}));
+}
+
 TEST_F(restore, a_saved_google_sign_in_is_refreshed_and_serves_the_calendar) {
     save_google();
     dalvo::load();

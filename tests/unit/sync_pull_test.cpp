@@ -9,6 +9,7 @@
 
 #include "dalvo/sync/lms.hpp"
 #include "dalvo/sync/sync.hpp"
+#include "dalvo/sync/utc_text.hpp"
 #include "unit/support/wait.hpp"
 #include "unit/sync_support.hpp"
 
@@ -245,6 +246,25 @@ TEST_F(pull, a_failing_pull_leaves_the_store_events_dat_and_lms_as_they_were) {
              std::lock_guard lock(persk::state_mutex);
              persk::calendars.outlook.second = {"Gone"};
          }},
+        {"Microsoft answers 500 for the events",
+         [](pull& t) {
+             const std::string failing = t.microsoft.add_calendar("Failing", "Robin", "robin@example.com");
+             t.microsoft.add_event(failing, {{"subject", "Not stored"}, {"start", outlook_start("2099-05-03T08:00:00")}});
+             std::lock_guard lock(persk::state_mutex);
+             persk::calendars.outlook.second = {"Failing"};
+             t.microsoft.fail_next(fakes::fault::status_500, 1, "/v1.0/me/calendars/");
+         }},
+        // Like a failing first page: nothing of the pull is kept, and the next pull asks again.
+        {"a later page of an Outlook calendar fails",
+         [](pull& t) {
+             const std::string paged = t.microsoft.add_calendar("Paged", "Robin", "robin@example.com");
+             t.microsoft.add_event(paged, {{"subject", "First"}, {"start", outlook_start("2099-05-03T08:00:00")}});
+             t.microsoft.add_event(paged, {{"subject", "Second"}, {"start", outlook_start("2099-05-04T08:00:00")}});
+             t.microsoft.set_page_size(1);
+             std::lock_guard lock(persk::state_mutex);
+             persk::calendars.outlook.second = {"Paged"};
+             t.microsoft.fail_next(fakes::fault::status_500, 1, "/v1.0/me/calendars/", 1);
+         }},
         // Last: the item stays in the fake and would end every later pull.
         {"an item without summary",
          [](pull& t) {
@@ -359,6 +379,39 @@ TEST_F(pull, a_sound_that_cannot_play_does_not_end_the_pull) {
     EXPECT_EQ(last_notify(), 0) << "nothing played, so the next new event may still sound";
 }
 
+// Switches the current folder for one test, and back however the test ends.
+class current_folder {
+public:
+    explicit current_folder(const std::string& folder) : before_(std::filesystem::current_path()) {
+        std::filesystem::current_path(folder);
+    }
+    ~current_folder() { std::filesystem::current_path(before_); }
+
+private:
+    std::filesystem::path before_;
+};
+
+TEST_F(pull, a_portable_run_writes_events_dat_into_a_data_folder_it_makes) {
+    set_events({stored(2099, 9, "Later")});
+    persk::portable = 1;
+    {
+        test_support::temp_folder here;
+        current_folder inside(here.path(""));
+        dalvo::sync();
+        EXPECT_EQ(dalvo::codec::decode_events(platform::paths::read_file(here.path("data/events.dat"))), events());
+    }
+    {
+        // An entry named data that is a file: no folder can be made there, so nothing is written.
+        test_support::temp_folder here;
+        current_folder inside(here.path(""));
+        platform::paths::write_file_atomically(here.path("data"), "not a folder");
+        persk::refresh = 0;
+        dalvo::sync();
+        EXPECT_EQ(platform::paths::read_file(here.path("data")), "not a folder");
+        EXPECT_EQ(persk::refresh, 1) << "the store's upkeep ran before the write";
+    }
+}
+
 TEST_F(pull, two_pulls_take_turns) {
     google.add_event(calendar_id, google_item("Planning", "2099-03-05T10:30:00Z"));
     sign_in_google();
@@ -396,6 +449,24 @@ TEST(lms, moves_on_unless_the_picker_reset_it_or_changed_the_calendars_meanwhile
         dalvo::move_lms_on(r.asked_since, r.asked_calendars, t1);
         EXPECT_EQ(persk::lms, r.expected) << r.what;
     }
+}
+
+TEST(utc_text, has_six_digits_of_fraction_only_when_the_second_has_one) {
+    using namespace std::chrono;
+    const auto at = sys_days{year{2024} / 3 / 5} + hours{9} + minutes{15} + seconds{2};
+    struct row {
+        system_clock::time_point when;
+        std::string expected;
+    };
+    const std::vector<row> rows = {
+        {at, "2024-03-05T09:15:02Z"},
+        {at + microseconds{123456}, "2024-03-05T09:15:02.123456Z"},
+        {at + microseconds{5}, "2024-03-05T09:15:02.000005Z"},
+        {at + nanoseconds{999}, "2024-03-05T09:15:02Z"},
+        {sys_days{year{1999} / 12 / 31} + hours{23} + minutes{59} + seconds{59} + milliseconds{900},
+         "1999-12-31T23:59:59.900000Z"},
+    };
+    for (const row& r : rows) EXPECT_EQ(dalvo::utc_text(r.when), r.expected);
 }
 
 TEST(pull_before_the_loader, waits_for_the_stored_events_and_keeps_them) {
