@@ -32,8 +32,9 @@ void Mywin::invite(wxCommandEvent&) {
         if (!selected) return;
         const persk::event_record chosen = *selected;
 
-        // A cancelled prompt gives the empty text: nobody is invited.
-        const std::string text = ask("Please enter, one per line, the emails you would like to invite.");
+        // Cancel invites nobody, whatever the field holds: it is the user's way out.
+        const std::string asked = "Please enter, one per line, the emails you would like to invite.";
+        const std::string text = program::dialogs().prompt_or_cancel(asked, asked, true).value_or("");
         if (text.empty()) {
             program::say("No emails were entered.", "Oops.");
             return;

@@ -142,6 +142,35 @@ TEST_F(events_answers, a_google_event_that_left_the_store_or_a_failed_patch_end_
     EXPECT_EQ(stored()[0].attenders[1].responseStatus, "declined") << "the answer stays in the local record";
 }
 
+TEST_F(events_answers, a_pull_that_reorders_the_store_while_the_menu_is_open_moves_no_answer_to_another_event) {
+    sign_in_google();
+    const auto invitation = google_invitation();
+    auto earlier = record(2031, 4, 1, 8, 0, "Breakfast", events_test::primary);
+    earlier.attenders = {{events_test::me, "needsAction", true}};
+    auto later = record(2031, 4, 1, 17, 0, "Drinks", events_test::primary);
+    later.attenders = {{events_test::me, "needsAction", true}};
+    store({invitation, later});
+    show_view("Date View.");
+    choose_event("09:00; Planning; Never.");
+    win->show_menu = [&](wxMenu& menu) {
+        // The pull brought an earlier event: the chosen one is now second, not first.
+        store({earlier, invitation, later});
+        wxCommandEvent chosen(wxEVT_MENU, menu.FindItem("Attending."));
+        win->ProcessWindowEvent(chosen);
+    };
+    platform::list_event event(platform::LIST_CONTEXT_MENU);
+    win->econtext(event);
+
+    EXPECT_EQ(dialogs->said(), strings{"Event response updated. / Great."});
+    auto answered = invitation;
+    answered.attenders[1].responseStatus = "accepted";
+    EXPECT_EQ(stored(), (std::vector{earlier, answered, later}));
+    auto patches = google.requests_to("PATCH", "/calendar/v3/calendars/");
+    ASSERT_EQ(patches.size(), 1u);
+    EXPECT_EQ(patches[0].path, "/calendar/v3/calendars/" + events_test::primary + "/events/" +
+                                   *invitation.gc[0].event_id);
+}
+
 TEST_F(events_answers, an_event_on_both_calendars_is_answered_on_google_only) {
     sign_in_google();
     sign_in_microsoft();

@@ -24,8 +24,8 @@ struct events_invite : events_test::events_screen {
         r.gc = {{events_test::primary, id}};
         return r;
     }
-    // Invites with `typed` in the prompt; the prompt gives the empty text for a cancel.
-    void invite(const persk::event_record& r, const std::string& typed) {
+    // Invites with what the prompt is given: a text and OK, or Cancel.
+    void invite(const persk::event_record& r, const events_test::scripted_dialogs::answer& typed) {
         dialogs->boxes.clear();
         dialogs->answers = {typed};
         store({r});
@@ -38,13 +38,16 @@ struct events_invite : events_test::events_screen {
 
 TEST_F(events_invite, the_prompt_and_the_messages_for_what_was_typed) {
     const auto event = google_event();
+    using cancel = events_test::scripted_dialogs::cancelled;
     struct typed_case {
-        std::string typed;
+        events_test::scripted_dialogs::answer typed;
         strings said;
         size_t invited;
     };
     const std::vector<typed_case> cases = {
-        {"", {"No emails were entered. / Oops."}, 0},  // OK on an empty field, or Cancel
+        {"", {"No emails were entered. / Oops."}, 0},  // OK on an empty field
+        {cancel{""}, {"No emails were entered. / Oops."}, 0},
+        {cancel{"new@example.net"}, {"No emails were entered. / Oops."}, 0},  // Cancel is the way out
         {"new@example.net\nnobody", {"This email address is not valid. / nobody"}, 0},
         {"new@example.net\n", {"This email address is not valid. / "}, 0},  // a last line break
         {"new@example", {"This email address is not valid. / new@example"}, 0},
@@ -60,8 +63,11 @@ TEST_F(events_invite, the_prompt_and_the_messages_for_what_was_typed) {
     };
     for (const typed_case& one : cases) {
         invite(event, one.typed);
-        EXPECT_EQ(dialogs->said(), one.said) << "typed: " << one.typed;
-        EXPECT_EQ(stored_attenders().size(), event.attenders.size() + one.invited) << "typed: " << one.typed;
+        const std::string typed = std::holds_alternative<std::string>(one.typed)
+                                      ? std::get<std::string>(one.typed)
+                                      : "Cancel with: " + std::get<cancel>(one.typed).typed;
+        EXPECT_EQ(dialogs->said(), one.said) << "typed: " << typed;
+        EXPECT_EQ(stored_attenders().size(), event.attenders.size() + one.invited) << "typed: " << typed;
     }
     ASSERT_FALSE(dialogs->prompts.empty());
     EXPECT_EQ(dialogs->prompts[0], asked + "|" + asked + "|multi-line");
@@ -124,11 +130,14 @@ TEST_F(events_invite, an_event_replaced_while_the_prompt_was_open_gets_nobody) {
     // A pull puts a fresh record in its place while the user types.
     struct replacing_dialogs : events_test::scripted_dialogs {
         persk::event_record fresh;
-        std::string prompt(const std::string& title, const std::string& caption, bool new_lines) override {
-            std::lock_guard lock(persk::events_mutex);
-            persk::events = {fresh};
-            answers = {"new@example.net"};
-            return scripted_dialogs::prompt(title, caption, new_lines);
+        std::optional<std::string> prompt_or_cancel(const std::string& title, const std::string& caption,
+                                                    bool new_lines) override {
+            {
+                std::lock_guard lock(persk::events_mutex);
+                persk::events = {fresh};
+            }
+            answers = {std::string("new@example.net")};
+            return scripted_dialogs::prompt_or_cancel(title, caption, new_lines);
         }
     };
     auto replacing = std::make_shared<replacing_dialogs>();

@@ -8,7 +8,9 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include <wx/menu.h>
@@ -25,8 +27,8 @@
 
 namespace events_test {
 
-// Records every question and answers from a script: OK to every box, and the queued texts to
-// the prompts (the empty text, as a cancelled prompt gives, once the queue is empty).
+// Records every question and answers from a script: OK to every box, and the queued answers to
+// the prompts: a text is typed and OK pressed, `cancel` presses Cancel (also once the queue is empty).
 class scripted_dialogs : public program::modal {
 public:
     struct box {
@@ -37,18 +39,34 @@ public:
     };
     std::vector<box> boxes;
     std::vector<std::string> prompts;  // "title|caption|multi-line"
-    std::deque<std::string> answers;
+    struct cancelled {
+        std::string typed;  // what the field held when Cancel was pressed
+    };
+    using answer = std::variant<std::string, cancelled>;
+    std::deque<answer> answers;
 
     int message(const std::string& text, const std::string& caption, long style) override {
         boxes.push_back({text, caption, style});
         return wxOK;
     }
+    // The field's text, whichever button closed the prompt.
     std::string prompt(const std::string& title, const std::string& caption, bool new_lines) override {
+        const answer given = next_answer(title, caption, new_lines);
+        if (const auto* typed = std::get_if<std::string>(&given)) return *typed;
+        return std::get<cancelled>(given).typed;
+    }
+    std::optional<std::string> prompt_or_cancel(const std::string& title, const std::string& caption,
+                                                bool new_lines) override {
+        const answer given = next_answer(title, caption, new_lines);
+        if (const auto* typed = std::get_if<std::string>(&given)) return *typed;
+        return std::nullopt;
+    }
+    answer next_answer(const std::string& title, const std::string& caption, bool new_lines) {
         prompts.push_back(title + "|" + caption + "|" + (new_lines ? "multi-line" : "single line"));
-        if (answers.empty()) return {};
-        std::string answer = answers.front();
+        if (answers.empty()) return cancelled{};
+        answer given = answers.front();
         answers.pop_front();
-        return answer;
+        return given;
     }
     std::optional<std::string> open_file(const std::string&, const std::string&) override { return std::nullopt; }
     std::optional<std::string> choose_folder(const std::string&) override { return std::nullopt; }
