@@ -114,12 +114,17 @@ TEST_F(wizard_finish, the_calendar_days_count_the_new_event) {
 }
 
 TEST_F(wizard_finish, the_hour_rows_of_both_formats_reach_the_record) {
+    // The list's own 12-hour texts ("00 P.M." is noon) stay in the wizard: the record holds the
+    // hour of the day, and the Events screen shows it in the store's clock text.
     struct hour_case {
         int format;
         long row;
         int hour;
+        const char* events_row;
     };
-    const hour_case cases[] = {{12, 12, 12}, {12, 23, 23}, {12, 0, 0}, {12, 11, 11}, {24, 0, 0}, {24, 13, 13}};
+    const hour_case cases[] = {{12, 12, 12, "12:30 P.M.; Call; Never."}, {12, 23, 23, "11:30 P.M.; Call; Never."},
+                               {12, 0, 0, "12:30 A.M.; Call; Never."},   {12, 11, 11, "11:30 A.M.; Call; Never."},
+                               {24, 0, 0, "00:30; Call; Never."},        {24, 13, 13, "13:30; Call; Never."}};
     for (const hour_case& c : cases) {
         SCOPED_TRACE(std::to_string(c.format) + " row " + std::to_string(c.row));
         persk::format = c.format;
@@ -133,6 +138,8 @@ TEST_F(wizard_finish, the_hour_rows_of_both_formats_reach_the_record) {
         ASSERT_EQ(records.size(), 1u);
         EXPECT_EQ(records[0].hour, c.hour);
         EXPECT_EQ(records[0].minute, 30);
+        EXPECT_EQ(focused_text(window->categories), dalvo::date_text(2027, 12, 24));
+        EXPECT_EQ(rows_of(window->events), std::vector<std::string>{c.events_row});
     }
 }
 
