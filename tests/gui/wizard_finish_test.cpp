@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <chrono>
 
+#include <wx/uiaction.h>
+
 #include "dalvo/cloud/google_calendar_client.hpp"
 #include "dalvo/cloud/microsoft_calendar_client.hpp"
 #include "dalvo/dates.hpp"
@@ -238,6 +240,24 @@ TEST_F(wizard_finish, enter_in_the_description_and_alt_f_finish) {
     wxCommandEvent alt_f(wxEVT_MENU, shortcut(wxACCEL_ALT, 'F'));
     window->GetEventHandler()->ProcessEvent(alt_f);
     EXPECT_EQ(stored().size(), 2u);
+    EXPECT_TRUE(back_on_events());
+}
+
+TEST_F(wizard_finish, real_keys_lead_through_both_stages_to_the_finish) {
+    window->Raise();
+    gui_test::pump_until([&] { return wxWindow::FindFocus() == window->info1; });
+    wxUIActionSimulator keys;
+    keys.Char('n', wxMOD_ALT);
+    ASSERT_TRUE(gui_test::pump_until([&] { return wizard_panels().size() == 1 && window->yrs->GetParent() == window->p2; }));
+    EXPECT_EQ(persk::event_stage, 0);
+    gui_test::pump_until([&] { return wxWindow::FindFocus() == window->yrs; });
+    keys.Char('n', wxMOD_ALT);
+    ASSERT_TRUE(gui_test::pump_until([&] { return on_details_stage(); }));
+    gui_test::pump_until([&] { return wxWindow::FindFocus() == window->yrs2; });
+    window->t1->SetValue("Gym");
+    keys.Char('f', wxMOD_ALT);
+    ASSERT_TRUE(gui_test::pump_until([&] { return stored().size() == 1; }));
+    EXPECT_EQ(stored()[0].text, "Gym");
     EXPECT_TRUE(back_on_events());
 }
 
