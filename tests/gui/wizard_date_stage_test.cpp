@@ -3,6 +3,8 @@
 
 #include <wx/stattext.h>
 
+#include "dalvo/dates.hpp"
+#include "dalvo/event_record.hpp"
 #include "gui/wizard_fixture.hpp"
 
 namespace wizard_test {
@@ -209,6 +211,29 @@ TEST_F(wizard_date_stage, close_returns_to_the_events_screen_and_leaves_the_scra
     // The Events screen's shortcuts are back.
     EXPECT_NE(shortcut(wxACCEL_ALT, '1'), wxID_NONE);
     EXPECT_NE(shortcut(wxACCEL_CTRL, 'A'), wxID_NONE);
+}
+
+TEST_F(wizard_date_stage, ctrl_a_of_the_events_screen_and_close_refill_the_view_in_force) {
+    window->changescreen(persk::fake_event("Events."));
+    choose(window->views, "Category View.");
+    wxCommandEvent ctrl_a(wxEVT_MENU, shortcut(wxACCEL_CTRL, 'A'));
+    window->GetEventHandler()->ProcessEvent(ctrl_a);
+    ASSERT_EQ(wizard_panels().size(), 1u);
+    EXPECT_FALSE(window->eventspanel->IsShown());
+
+    // An event that reached the store while the wizard was open, as a pull's would.
+    {
+        std::lock_guard lock(persk::events_mutex);
+        persk::events.push_back(
+            dalvo::new_event(2027, 5, 4, 10, 15, "Gym", "Never.", "Swim", "None.", {false, false, false}, {}, "", ""));
+    }
+    log.clear();
+    close();
+    EXPECT_TRUE(window->eventspanel->IsShown());
+    EXPECT_EQ(log, journal{"change_view Category View."});
+    EXPECT_EQ(focused_text(window->views), "Category View.");
+    EXPECT_EQ(rows_of(window->categories), std::vector<std::string>{"Gym"});
+    EXPECT_EQ(rows_of(window->events), std::vector<std::string>{dalvo::date_text(2027, 5, 4) + ", at 10:15; Swim; Never."});
 }
 
 TEST_F(wizard_date_stage, a_sub_screen_open_at_the_entry_stays_shown) {

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <chrono>
 
+#include <wx/uiaction.h>
+
 #include "dalvo/cloud/google_calendar_client.hpp"
 #include "dalvo/cloud/microsoft_calendar_client.hpp"
 #include "dalvo/dates.hpp"
@@ -114,12 +116,17 @@ TEST_F(wizard_finish, the_calendar_days_count_the_new_event) {
 }
 
 TEST_F(wizard_finish, the_hour_rows_of_both_formats_reach_the_record) {
+    // The list's own 12-hour texts ("00 P.M." is noon) stay in the wizard: the record holds the
+    // hour of the day, and the Events screen shows it in the store's clock text.
     struct hour_case {
         int format;
         long row;
         int hour;
+        const char* events_row;
     };
-    const hour_case cases[] = {{12, 12, 12}, {12, 23, 23}, {12, 0, 0}, {12, 11, 11}, {24, 0, 0}, {24, 13, 13}};
+    const hour_case cases[] = {{12, 12, 12, "12:30 P.M.; Call; Never."}, {12, 23, 23, "11:30 P.M.; Call; Never."},
+                               {12, 0, 0, "12:30 A.M.; Call; Never."},   {12, 11, 11, "11:30 A.M.; Call; Never."},
+                               {24, 0, 0, "00:30; Call; Never."},        {24, 13, 13, "13:30; Call; Never."}};
     for (const hour_case& c : cases) {
         SCOPED_TRACE(std::to_string(c.format) + " row " + std::to_string(c.row));
         persk::format = c.format;
@@ -133,6 +140,8 @@ TEST_F(wizard_finish, the_hour_rows_of_both_formats_reach_the_record) {
         ASSERT_EQ(records.size(), 1u);
         EXPECT_EQ(records[0].hour, c.hour);
         EXPECT_EQ(records[0].minute, 30);
+        EXPECT_EQ(focused_text(window->categories), dalvo::date_text(2027, 12, 24));
+        EXPECT_EQ(rows_of(window->events), std::vector<std::string>{c.events_row});
     }
 }
 
@@ -231,6 +240,24 @@ TEST_F(wizard_finish, enter_in_the_description_and_alt_f_finish) {
     wxCommandEvent alt_f(wxEVT_MENU, shortcut(wxACCEL_ALT, 'F'));
     window->GetEventHandler()->ProcessEvent(alt_f);
     EXPECT_EQ(stored().size(), 2u);
+    EXPECT_TRUE(back_on_events());
+}
+
+TEST_F(wizard_finish, real_keys_lead_through_both_stages_to_the_finish) {
+    window->Raise();
+    gui_test::pump_until([&] { return wxWindow::FindFocus() == window->info1; });
+    wxUIActionSimulator keys;
+    keys.Char('n', wxMOD_ALT);
+    ASSERT_TRUE(gui_test::pump_until([&] { return wizard_panels().size() == 1 && window->yrs->GetParent() == window->p2; }));
+    EXPECT_EQ(persk::event_stage, 0);
+    gui_test::pump_until([&] { return wxWindow::FindFocus() == window->yrs; });
+    keys.Char('n', wxMOD_ALT);
+    ASSERT_TRUE(gui_test::pump_until([&] { return on_details_stage(); }));
+    gui_test::pump_until([&] { return wxWindow::FindFocus() == window->yrs2; });
+    window->t1->SetValue("Gym");
+    keys.Char('f', wxMOD_ALT);
+    ASSERT_TRUE(gui_test::pump_until([&] { return stored().size() == 1; }));
+    EXPECT_EQ(stored()[0].text, "Gym");
     EXPECT_TRUE(back_on_events());
 }
 
