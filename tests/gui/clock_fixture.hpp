@@ -14,20 +14,13 @@
 #include "gui/support/pump.hpp"
 #include "persk/persk.hpp"
 #include "program/mywin.hpp"
+#include "unit/support/local_time.hpp"
 
 namespace clock_test {
 
 inline platform::tz::local_time at(int hour, int minute, int second, int year = 2024, int month = 3, int day = 2,
                                    int microsecond = 0) {
-    platform::tz::local_time t;
-    t.year = year;
-    t.month = month;
-    t.day = day;
-    t.hour = hour;
-    t.minute = minute;
-    t.second = second;
-    t.microsecond = microsecond;
-    return t;
+    return test_support::local_time_at(year, month, day, hour, minute, second, microsecond);
 }
 
 // The shared values the Clock screen reads and writes, put back after each test.

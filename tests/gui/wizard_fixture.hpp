@@ -15,6 +15,7 @@
 
 #include "gui/support/pump.hpp"
 #include "persk/persk.hpp"
+#include "unit/support/local_time.hpp"
 #include "program/modal.hpp"
 #include "program/mywin.hpp"
 
@@ -99,13 +100,7 @@ private:
 };
 
 inline platform::tz::local_time at(int year, int month, int day, int hour, int minute) {
-    platform::tz::local_time t;
-    t.year = year;
-    t.month = month;
-    t.day = day;
-    t.hour = hour;
-    t.minute = minute;
-    return t;
+    return test_support::local_time_at(year, month, day, hour, minute);
 }
 
 inline void reset_shared_state() {

@@ -4,21 +4,14 @@
 
 #include "persk/persk.hpp"
 #include "program/clock_texts.hpp"
+#include "unit/support/local_time.hpp"
 
 namespace {
 
 using namespace program::clock_texts;
 
 platform::tz::local_time at(int year, int month, int day, int hour, int minute, int second = 0, int micro = 0) {
-    platform::tz::local_time t;
-    t.year = year;
-    t.month = month;
-    t.day = day;
-    t.hour = hour;
-    t.minute = minute;
-    t.second = second;
-    t.microsecond = micro;
-    return t;
+    return test_support::local_time_at(year, month, day, hour, minute, second, micro);
 }
 
 TEST(clock_texts, seconds_are_written_unrounded_in_the_shortest_form) {

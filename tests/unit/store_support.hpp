@@ -10,6 +10,7 @@
 
 
 #include "persk/persk.hpp"
+#include "unit/support/local_time.hpp"
 #include "platform/timezones.hpp"
 
 namespace store_test {
@@ -36,15 +37,7 @@ inline persk::event_record record(int year, int month, int day, int hour, int mi
 
 inline platform::tz::local_time at(int year, int month, int day, int hour, int minute, int second = 0,
                                    int microsecond = 0) {
-    platform::tz::local_time t;
-    t.year = year;
-    t.month = month;
-    t.day = day;
-    t.hour = hour;
-    t.minute = minute;
-    t.second = second;
-    t.microsecond = microsecond;
-    return t;
+    return test_support::local_time_at(year, month, day, hour, minute, second, microsecond);
 }
 
 // Stands in for the main window: window work runs on a thread of its own, as on the toolkit
