@@ -9,6 +9,7 @@
 #include <wx/app.h>
 #include <wx/init.h>
 
+#include "dalvo/dates.hpp"
 #include "persk/persk.hpp"
 #include "program/modal.hpp"
 #include "program/mywin.hpp"
@@ -29,14 +30,15 @@ public:
     int shown = 0;
 };
 
-// Events spread over the next year's days, a few per day, none due for a reminder now.
+// Events spread over the days of later years, about a dozen per day, each with the date text of
+// its own day (the Events screen groups by it), none due for a reminder now.
 void fill_events(int count) {
     std::lock_guard lock(persk::events_mutex);
     persk::events.clear();
     persk::events.reserve(static_cast<size_t>(count));
     for (int n = 0; n < count; ++n) {
         persk::event_record record;
-        record.year = 2100;
+        record.year = 2100 + n / 4000;
         record.month = 1 + n % 12;
         record.day = 1 + (n / 12) % 28;
         record.hour = n % 24;
@@ -45,7 +47,7 @@ void fill_events(int count) {
         record.alarmtype = "None.";
         record.reminders = {true, true, true};
         record.text = "Event " + std::to_string(n);
-        record.datestr = "Friday, January 1st, 2100";
+        record.datestr = dalvo::date_text(record.year, record.month, record.day);
         persk::events.push_back(std::move(record));
     }
 }

@@ -6,12 +6,12 @@
 #include "program/modal.hpp"
 #include "program/mywin.hpp"
 
-namespace {
+namespace program {
 
 // Opens and starts the alarm sound. A sound that cannot be played is logged and the alert goes
 // on without it: the message is what must not be lost.
-std::shared_ptr<platform::sound_stream> start_sound(const std::string& file, bool loop,
-                                                    std::optional<double> volume) {
+std::shared_ptr<platform::sound_stream> start_alert_sound(const std::string& file, bool loop,
+                                                          std::optional<double> volume) {
     try {
         auto sound = std::make_shared<platform::sound_stream>(file);
         if (volume) sound->set_volume(*volume);
@@ -22,6 +22,10 @@ std::shared_ptr<platform::sound_stream> start_sound(const std::string& file, boo
         return nullptr;
     }
 }
+
+}  // namespace program
+
+namespace {
 
 std::string alarm_file() {
     return "sounds/" + persk::alarmsound + ".ogg";
@@ -34,7 +38,7 @@ void Mywin::timecomplete() {
 }
 
 void Mywin::alarm_alert(const std::string& file) {
-    auto sound = start_sound(file, true, std::nullopt);
+    auto sound = alert_sound(file, true, std::nullopt);
     // The box belongs to the toolkit thread; this thread waits until it is closed, or until the
     // window closes and the box is dropped.
     on_ui([] { program::dialogs().message("This is your set alarm/timer.", "Hello!", wxOK | wxICON_INFORMATION); });
@@ -45,7 +49,7 @@ void Mywin::do_reminder(const persk::event_record& what) {
     std::shared_ptr<platform::sound_stream> sound;
     const bool silent = what.alarmtype == "None.";
     const bool once = what.alarmtype == "Single.";
-    if (!silent) sound = start_sound(alarm_file(), !once, persk::appvolume);
+    if (!silent) sound = alert_sound(alarm_file(), !once, persk::appvolume);
     program::dialogs().message(what.text, "Reminder!", wxOK | wxICON_INFORMATION);
     if (!sound) return;
     if (once) {
@@ -58,7 +62,7 @@ void Mywin::do_reminder(const persk::event_record& what) {
 
 void Mywin::do_reminder2(const persk::event_record& what, const std::string& how) {
     std::shared_ptr<platform::sound_stream> sound;
-    if (what.alarmtype != "None.") sound = start_sound(alarm_file(), false, std::nullopt);
+    if (what.alarmtype != "None.") sound = alert_sound(alarm_file(), false, std::nullopt);
     program::dialogs().message("You have a reminder " + how + " set as: " + what.text, "Reminder!",
                                wxOK | wxICON_INFORMATION);
     if (sound) sound->stop();

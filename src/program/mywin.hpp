@@ -29,6 +29,13 @@
 #include "platform/ui_list.hpp"
 #include "program/text.hpp"
 
+namespace program {
+// The alerts' sound: `file` started looping or once, at `volume` or the stream's own; nullptr when
+// it cannot be played.
+std::shared_ptr<platform::sound_stream> start_alert_sound(const std::string& file, bool loop,
+                                                          std::optional<double> volume);
+}  // namespace program
+
 class Mywin : public wxFrame, public persk::main_window {
 public:
     Mywin(wxWindow* parent, const wxString& title);
@@ -89,6 +96,10 @@ public:
     void do_reminder2(const persk::event_record& what, const std::string& how);
     // timecomplete with the sound file chosen when the alarm fired.
     void alarm_alert(const std::string& file);
+    // Opens and starts an alert's sound (program::start_alert_sound; tests watch it here).
+    std::function<std::shared_ptr<platform::sound_stream>(const std::string& file, bool loop,
+                                                          std::optional<double> volume)>
+        alert_sound;
     // Forgets the reminder sounds that were left to play and have ended.
     void let_finished_sounds_go();
 

@@ -154,25 +154,40 @@ void Mywin::fire_due_alarms(const platform::tz::local_time& reading) {
 }
 
 void Mywin::scan_reminders(const platform::tz::local_time& reading) {
-    // A snapshot: the boxes are shown without the events lock, while later passes, the upkeep
-    // and a pull go on.
-    std::vector<persk::event_record> snapshot;
-    {
-        std::lock_guard lock(persk::events_mutex);
-        snapshot = persk::events;
-    }
     const long long now = dalvo::wall_microseconds(reading);
-    for (const persk::event_record& what : snapshot) {
-        if (what.year == reading.year && what.month == reading.month && what.day == reading.day &&
-            what.hour == reading.hour && what.minute == reading.minute) {
-            do_reminder(what);
-        }
+    struct due_now {
+        bool at_time = false;
+        bool ahead[3] = {false, false, false};  // in 15 minutes, in an hour, tomorrow
+        bool any() const { return at_time || ahead[0] || ahead[1] || ahead[2]; }
+    };
+    const auto reminders_of = [&](const persk::event_record& what) {
+        due_now due;
+        due.at_time = what.year == reading.year && what.month == reading.month && what.day == reading.day &&
+                      what.hour == reading.hour && what.minute == reading.minute;
         // Signed: only events still ahead by that much are reminded of.
         const long long ahead =
             (dalvo::wall_microseconds(what.year, what.month, what.day, what.hour, what.minute) - now) / 1'000'000;
         const auto wants = [&](size_t which) { return what.reminders.size() > which && what.reminders[which]; };
-        if (wants(0) && ahead > 880 && ahead < 920) do_reminder2(what, "in 15 minutes");
-        if (wants(1) && ahead > 3580 && ahead < 3620) do_reminder2(what, "in an hour");
-        if (wants(2) && ahead > 86380 && ahead < 86420) do_reminder2(what, "tomorrow");
+        due.ahead[0] = wants(0) && ahead > 880 && ahead < 920;
+        due.ahead[1] = wants(1) && ahead > 3580 && ahead < 3620;
+        due.ahead[2] = wants(2) && ahead > 86380 && ahead < 86420;
+        return due;
+    };
+    // The records due now are copied out under the events lock; their boxes are shown without it,
+    // while later passes, the upkeep and a pull go on.
+    std::vector<persk::event_record> due;
+    {
+        std::lock_guard lock(persk::events_mutex);
+        for (const persk::event_record& what : persk::events) {
+            if (reminders_of(what).any()) due.push_back(what);
+        }
+    }
+    static const char* const how[3] = {"in 15 minutes", "in an hour", "tomorrow"};
+    for (const persk::event_record& what : due) {
+        const due_now reminders = reminders_of(what);
+        if (reminders.at_time) do_reminder(what);
+        for (size_t which = 0; which < 3; ++which) {
+            if (reminders.ahead[which]) do_reminder2(what, how[which]);
+        }
     }
 }
