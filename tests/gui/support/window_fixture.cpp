@@ -3,7 +3,7 @@
 #include <chrono>
 #include <random>
 
-#include <date/date.h>
+#include "unit/support/local_time.hpp"
 #include <wx/accel.h>
 
 #include "program/end.hpp"
@@ -12,18 +12,7 @@
 namespace gui_test {
 
 platform::tz::local_time reading(int year, int month, int day, int hour, int minute, int second) {
-    const date::year_month_day ymd{date::year{year}, date::month{static_cast<unsigned>(month)},
-                                   date::day{static_cast<unsigned>(day)}};
-    const date::weekday weekday{date::sys_days{ymd}};
-    platform::tz::local_time result;
-    result.year = year;
-    result.month = month;
-    result.day = day;
-    result.hour = hour;
-    result.minute = minute;
-    result.second = second;
-    result.weekday = static_cast<int>(weekday.iso_encoding()) - 1;
-    return result;
+    return test_support::local_time_at(year, month, day, hour, minute, second);
 }
 
 void reset_shared_state() {
