@@ -153,6 +153,15 @@ class merivane:
     def gone(self, role, name):
         wait_for("no more " + role + " " + name, lambda: not any(showing(n) for n in self.all(role, name)))
 
+    def choose_screen(self, row):
+        """A screen chosen from the Main Screen's list, as a screen reader selects a row."""
+        self.shown("table", "Screen Selection.").queryTable().addRowSelection(row)
+
+    def press_exit(self):
+        """Exit! on the screen shown, which must end the program."""
+        press(next(n for n in self.all("push button", "Exit!") if showing(n)))
+        self.proc.wait(LIMIT)
+
     def end(self):
         if self.proc.poll() is None:
             self.proc.terminate()

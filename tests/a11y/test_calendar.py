@@ -9,7 +9,7 @@ import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from a11y_support import (  # noqa: E402
-    LIMIT, activate_row, cell_texts, controls, heading, merivane, press, showing, wait_for,
+    activate_row, cell_texts, controls, heading, merivane, press, showing, wait_for,
 )
 
 
@@ -17,8 +17,7 @@ def check(exe):
     app = merivane(exe)
     try:
         # The Calendar screen: chosen from the Main Screen's list as a screen reader selects a row.
-        main_list = app.shown("table", "Screen Selection.")
-        main_list.queryTable().addRowSelection(2)
+        app.choose_screen(2)
         days = app.shown("table", "days.")
         panel = days.parent.parent
         assert controls(panel) == [
@@ -73,9 +72,7 @@ def check(exe):
         app.gone("table", "Events.")
 
         # Exit! on this screen ends the program.
-        exit_button = next(n for n in app.all("push button", "Exit!") if showing(n))
-        press(exit_button)
-        app.proc.wait(LIMIT)
+        app.press_exit()
     finally:
         app.end()
 

@@ -177,8 +177,7 @@ def check(exe):
     app = merivane(exe, env={"TZ": ZONE})
     try:
         # The Clock screen: chosen from the Main Screen's list as a screen reader selects a row.
-        main_list = app.shown("table", "Screen Selection.")
-        main_list.queryTable().addRowSelection(1)
+        app.choose_screen(1)
         clock_panel = check_clock_screen(app)
         check_add_a_clock(app, clock_panel)
         check_stopwatch(app, clock_panel)

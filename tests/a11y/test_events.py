@@ -13,7 +13,7 @@ import pyatspi
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from a11y_support import (  # noqa: E402
-    LIMIT, activate_row, cbor, cell_texts, controls, heading, merivane, press, showing, wait_for, walk,
+    activate_row, cbor, cell_texts, controls, heading, merivane, press, showing, wait_for, walk,
 )
 
 
@@ -69,8 +69,7 @@ def check(exe):
     app = merivane(exe, files={"share/Merivane/events.dat": cbor(EVENTS)})
     try:
         # The Events screen, chosen from the Main Screen's list as a screen reader selects a row.
-        main_list = app.shown("table", "Screen Selection.")
-        main_list.queryTable().addRowSelection(3)
+        app.choose_screen(3)
         views = app.shown("table", "views.")
         panel = views.parent.parent
         assert controls(panel) == [
@@ -139,9 +138,7 @@ def check(exe):
                                                     for n in walk(app.app)))
 
         # Exit! on this screen ends the program.
-        exit_button = next(n for n in app.all("push button", "Exit!") if showing(n))
-        press(exit_button)
-        app.proc.wait(LIMIT)
+        app.press_exit()
     finally:
         app.end()
 

@@ -16,7 +16,7 @@ import pyatspi
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from a11y_support import (  # noqa: E402
-    LIMIT, activate_row, cell_texts, controls, heading, merivane, press, showing, wait_for, walk,
+    activate_row, cell_texts, controls, heading, merivane, press, showing, wait_for, walk,
 )
 
 CODE_PROMPT = "Please enter the Code of the page you were redirected to after you signed in."
@@ -101,8 +101,7 @@ class x_keyboard:
 
 
 def check_settings_screen(app):
-    main_list = app.shown("table", "Screen Selection.")
-    main_list.queryTable().addRowSelection(4)
+    app.choose_screen(4)
     slider = app.shown("slider", "Application volume.")
     panel = slider.parent.parent
     assert controls(panel) == [
@@ -202,9 +201,7 @@ def check(exe):
         check_settings_screen(app)
         check_picker(app)
         # Exit! on this screen ends the program.
-        exit_button = next(n for n in app.all("push button", "Exit!") if showing(n))
-        press(exit_button)
-        app.proc.wait(LIMIT)
+        app.press_exit()
     finally:
         app.end()
         server.shutdown()
