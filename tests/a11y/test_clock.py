@@ -5,72 +5,22 @@ Starts Merivane (the path is the first argument) in a home of its own, reads the
 over AT-SPI and checks the role and name of every control; the sub-screens are opened and closed
 the way assistive technology does it (button and row actions).
 """
-import ctypes
 import os
 import re
-import shutil
-import signal
-import subprocess
 import sys
-import tempfile
-import time
 
 import pyatspi
 
-LIMIT = 30.0  # seconds; only keeps a broken run from hanging
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from a11y_support import (  # noqa: E402
+    LIMIT, activate_row, cell_texts, controls, heading, inner, merivane, press, showing, wait_for,
+)
+
 ZONE = "Europe/Paris"  # the machine's zone as the program sees it: its first and only clock
-
-
-def die_with_this_test():
-    """In the started program: end when the test ends, however it ends."""
-    ctypes.CDLL("libc.so.6", use_errno=True).prctl(1, signal.SIGTERM)  # PR_SET_PDEATHSIG
-
-
-def wait_for(what, check):
-    end = time.monotonic() + LIMIT
-    while time.monotonic() < end:
-        try:
-            found = check()
-        except Exception:  # the tree changes while it is read
-            found = None
-        if found:
-            return found
-        time.sleep(0.1)
-    raise AssertionError("never found: " + what)
-
-
-def walk(node):
-    yield node
-    if node.getRoleName() == "table cell":
-        return
-    for i in range(node.childCount):
-        child = node.getChildAtIndex(i)
-        if child is not None:
-            yield from walk(child)
-
-
-def showing(node):
-    return node.getState().contains(pyatspi.STATE_SHOWING)
 
 
 def enabled(node):
     return node.getState().contains(pyatspi.STATE_SENSITIVE)
-
-
-def inner(node):
-    """A list or multi-line field sits in a scroll pane; the pane stands for it."""
-    if node.getRoleName() == "scroll pane":
-        return next(c for c in walk(node) if c.getRoleName() in ("table", "text"))
-    return node
-
-
-def controls(panel):
-    """(role, name) of each control of a panel, in order."""
-    out = []
-    for i in range(panel.childCount):
-        child = inner(panel.getChildAtIndex(i))
-        out.append((child.getRoleName(), child.name))
-    return out
 
 
 def panel_of(node):
@@ -80,64 +30,9 @@ def panel_of(node):
     return node.parent
 
 
-def heading(table):
-    return table.queryTable().getColumnHeader(0).name
-
-
-def cell_texts(table):
-    t = table.queryTable()
-    return [t.getAccessibleAt(row, 0).name for row in range(t.nRows)]
-
-
-def press(button):
-    button.queryAction().doAction(0)
-
-
-def activate_row(table, row):
-    """Enter on a row, as the cell's "activate" action gives it."""
-    action = table.queryTable().getAccessibleAt(row, 0).queryAction()
-    action.doAction(next(i for i in range(action.nActions) if action.getName(i) == "activate"))
-
-
 def text_of(field):
     t = field.queryText()
     return t.getText(0, t.characterCount)
-
-
-class merivane:
-    def __init__(self, exe):
-        self.home = tempfile.mkdtemp(prefix="merivane-a11y-")
-        env = dict(os.environ, HOME=self.home, XDG_DATA_HOME=os.path.join(self.home, "share"),
-                   XDG_CONFIG_HOME=os.path.join(self.home, "config"), SDL_AUDIODRIVER="dummy", TZ=ZONE)
-        env.pop("NO_AT_BRIDGE", None)
-        # A folder of its own: a "data" entry in the working folder would make the run portable.
-        self.proc = subprocess.Popen([exe], cwd=self.home, env=env, preexec_fn=die_with_this_test)
-        self.app = wait_for("the application", self.find_app)
-
-    def find_app(self):
-        for app in pyatspi.Registry.getDesktop(0):
-            if app is not None and app.get_process_id() == self.proc.pid and app.childCount > 0:
-                return app
-        return None
-
-    def all(self, role, name):
-        return [n for n in walk(self.app) if n.getRoleName() == role and n.name == name]
-
-    def shown(self, role, name):
-        return wait_for(role + " " + name, lambda: next((n for n in self.all(role, name) if showing(n)), None))
-
-    def gone(self, role, name):
-        wait_for("no more " + role + " " + name, lambda: not any(showing(n) for n in self.all(role, name)))
-
-    def end(self):
-        if self.proc.poll() is None:
-            self.proc.terminate()
-            try:
-                self.proc.wait(20)
-            except subprocess.TimeoutExpired:
-                self.proc.kill()
-                self.proc.wait()
-        shutil.rmtree(self.home, ignore_errors=True)
 
 
 def clock_screen(app):
@@ -279,11 +174,10 @@ def check_alarms(app, clock_panel):
 
 
 def check(exe):
-    app = merivane(exe)
+    app = merivane(exe, env={"TZ": ZONE})
     try:
         # The Clock screen: chosen from the Main Screen's list as a screen reader selects a row.
-        main_list = app.shown("table", "Screen Selection.")
-        main_list.queryTable().addRowSelection(1)
+        app.choose_screen(1)
         clock_panel = check_clock_screen(app)
         check_add_a_clock(app, clock_panel)
         check_stopwatch(app, clock_panel)

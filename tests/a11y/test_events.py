@@ -7,41 +7,14 @@ way assistive technology does it (row selection, row and button actions, keys).
 """
 import ctypes
 import os
-import shutil
-import signal
-import subprocess
 import sys
-import tempfile
-import time
 
 import pyatspi
 
-LIMIT = 30.0  # seconds; only keeps a broken run from hanging
-
-
-def cbor(value):
-    """The CBOR of texts, whole numbers, truth values, lists and maps: the data files' encoding."""
-    def head(major, n):
-        if n < 24:
-            return bytes([major << 5 | n])
-        for size, extra in ((1, 24), (2, 25), (4, 26), (8, 27)):
-            if n < 1 << (8 * size):
-                return bytes([major << 5 | extra]) + n.to_bytes(size, "big")
-        raise ValueError(n)
-    if value is True:
-        return b"\xf5"
-    if value is False:
-        return b"\xf4"
-    if isinstance(value, int):
-        return head(0, value) if value >= 0 else head(1, -1 - value)
-    if isinstance(value, str):
-        data = value.encode()
-        return head(3, len(data)) + data
-    if isinstance(value, list):
-        return head(4, len(value)) + b"".join(cbor(v) for v in value)
-    if isinstance(value, dict):
-        return head(5, len(value)) + b"".join(cbor(k) + cbor(v) for k, v in value.items())
-    raise TypeError(value)
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from a11y_support import (  # noqa: E402
+    activate_row, cbor, cell_texts, controls, heading, merivane, press, showing, wait_for, walk,
+)
 
 
 def event(day, hour, minute, text, category, datestr, gc=(), attenders=()):
@@ -60,68 +33,6 @@ EVENTS = [
           attenders=[{"email": "robin@example.com", "responseStatus": "needsAction", "self": True}]),
     event(2, 18, 0, "Dinner", "Home", "Wednesday, April 2nd, 2031"),
 ]
-
-
-def die_with_this_test():
-    """In the started program: end when the test ends, however it ends."""
-    ctypes.CDLL("libc.so.6", use_errno=True).prctl(1, signal.SIGTERM)  # PR_SET_PDEATHSIG
-
-
-def wait_for(what, check):
-    end = time.monotonic() + LIMIT
-    while time.monotonic() < end:
-        try:
-            found = check()
-        except Exception:  # the tree changes while it is read
-            found = None
-        if found:
-            return found
-        time.sleep(0.1)
-    raise AssertionError("never found: " + what)
-
-
-def walk(node):
-    yield node
-    if node.getRoleName() == "table cell":
-        return
-    for i in range(node.childCount):
-        child = node.getChildAtIndex(i)
-        if child is not None:
-            yield from walk(child)
-
-
-def showing(node):
-    return node.getState().contains(pyatspi.STATE_SHOWING)
-
-
-def controls(panel):
-    """(role, name) of each control of a panel, in order; a scroll pane stands for its list or field."""
-    out = []
-    for i in range(panel.childCount):
-        child = panel.getChildAtIndex(i)
-        if child.getRoleName() == "scroll pane":
-            child = next(c for c in walk(child) if c.getRoleName() in ("table", "text"))
-        out.append((child.getRoleName(), child.name))
-    return out
-
-
-def heading(table):
-    return table.queryTable().getColumnHeader(0).name
-
-
-def cell_texts(table):
-    t = table.queryTable()
-    return [t.getAccessibleAt(row, 0).name for row in range(t.nRows)]
-
-
-def press(button):
-    button.queryAction().doAction(0)
-
-
-def activate_row(table, row):
-    cell = table.queryTable().getAccessibleAt(row, 0)
-    action = cell.queryAction()
-    action.doAction(next(i for i in range(action.nActions) if action.getName(i) == "activate"))
 
 
 def key(keysym, held=None):
@@ -154,52 +65,11 @@ XK_F10 = 0xFFC7
 XK_SHIFT_L = 0xFFE1
 
 
-class merivane:
-    def __init__(self, exe):
-        self.home = tempfile.mkdtemp(prefix="merivane-a11y-")
-        share = os.path.join(self.home, "share")
-        os.makedirs(os.path.join(share, "Merivane"))
-        with open(os.path.join(share, "Merivane", "events.dat"), "wb") as out:
-            out.write(cbor(EVENTS))
-        env = dict(os.environ, HOME=self.home, XDG_DATA_HOME=share,
-                   XDG_CONFIG_HOME=os.path.join(self.home, "config"), SDL_AUDIODRIVER="dummy")
-        env.pop("NO_AT_BRIDGE", None)
-        # A folder of its own: a "data" entry in the working folder would make the run portable.
-        self.proc = subprocess.Popen([exe], cwd=self.home, env=env, preexec_fn=die_with_this_test)
-        self.app = wait_for("the application", self.find_app)
-
-    def find_app(self):
-        for app in pyatspi.Registry.getDesktop(0):
-            if app is not None and app.get_process_id() == self.proc.pid and app.childCount > 0:
-                return app
-        return None
-
-    def all(self, role, name):
-        return [n for n in walk(self.app) if n.getRoleName() == role and n.name == name]
-
-    def shown(self, role, name):
-        return wait_for(role + " " + name, lambda: next((n for n in self.all(role, name) if showing(n)), None))
-
-    def gone(self, role, name):
-        wait_for("no more " + role + " " + name, lambda: not any(showing(n) for n in self.all(role, name)))
-
-    def end(self):
-        if self.proc.poll() is None:
-            self.proc.terminate()
-            try:
-                self.proc.wait(20)
-            except subprocess.TimeoutExpired:
-                self.proc.kill()
-                self.proc.wait()
-        shutil.rmtree(self.home, ignore_errors=True)
-
-
 def check(exe):
-    app = merivane(exe)
+    app = merivane(exe, files={"share/Merivane/events.dat": cbor(EVENTS)})
     try:
         # The Events screen, chosen from the Main Screen's list as a screen reader selects a row.
-        main_list = app.shown("table", "Screen Selection.")
-        main_list.queryTable().addRowSelection(3)
+        app.choose_screen(3)
         views = app.shown("table", "views.")
         panel = views.parent.parent
         assert controls(panel) == [
@@ -268,9 +138,7 @@ def check(exe):
                                                     for n in walk(app.app)))
 
         # Exit! on this screen ends the program.
-        exit_button = next(n for n in app.all("push button", "Exit!") if showing(n))
-        press(exit_button)
-        app.proc.wait(LIMIT)
+        app.press_exit()
     finally:
         app.end()
 

@@ -8,18 +8,17 @@ reaches it: the Google button, the code typed into the prompt, OK on the "Great!
 import ctypes
 import json
 import os
-import shutil
-import signal
-import subprocess
 import sys
-import tempfile
 import threading
-import time
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 
 import pyatspi
 
-LIMIT = 30.0  # seconds; only keeps a broken run from hanging
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from a11y_support import (  # noqa: E402
+    activate_row, cell_texts, controls, heading, merivane, press, showing, wait_for, walk,
+)
+
 CODE_PROMPT = "Please enter the Code of the page you were redirected to after you signed in."
 CALENDARS = ["primary@example.com", "team#holidays@group.calendar.google.com"]
 
@@ -53,107 +52,16 @@ class google_stand_in(BaseHTTPRequestHandler):
         pass
 
 
-def die_with_this_test():
-    """In the started program: end when the test ends, however it ends."""
-    ctypes.CDLL("libc.so.6", use_errno=True).prctl(1, signal.SIGTERM)  # PR_SET_PDEATHSIG
-
-
-def wait_for(what, check):
-    end = time.monotonic() + LIMIT
-    while time.monotonic() < end:
-        try:
-            found = check()
-        except Exception:  # the tree changes while it is read
-            found = None
-        if found:
-            return found
-        time.sleep(0.1)
-    raise AssertionError("never found: " + what)
-
-
-def walk(node):
-    yield node
-    if node.getRoleName() == "table cell":
-        return
-    for i in range(node.childCount):
-        child = node.getChildAtIndex(i)
-        if child is not None:
-            yield from walk(child)
-
-
-def showing(node):
-    return node.getState().contains(pyatspi.STATE_SHOWING)
-
-
 def focused(node):
     return node.getState().contains(pyatspi.STATE_FOCUSED)
 
 
-def controls(panel):
-    """(role, name) of each control of a panel, in order; a scroll pane stands for its list, the
-    slider's box for its slider."""
-    out = []
-    for i in range(panel.childCount):
-        child = panel.getChildAtIndex(i)
-        if child.getRoleName() == "scroll pane":
-            child = next(c for c in walk(child) if c.getRoleName() == "table")
-        elif child.getRoleName() == "filler":
-            child = next(c for c in walk(child) if c.getRoleName() == "slider")
-        out.append((child.getRoleName(), child.name))
-    return out
-
-
-def heading(table):
-    return table.queryTable().getColumnHeader(0).name
-
-
-def cell_texts(table):
-    t = table.queryTable()
-    return [t.getAccessibleAt(row, 0).name for row in range(t.nRows)]
-
-
-def press(button):
-    button.queryAction().doAction(0)
-
-
-class merivane:
-    def __init__(self, exe, google):
-        self.home = tempfile.mkdtemp(prefix="merivane-a11y-")
-        env = dict(os.environ, HOME=self.home, XDG_DATA_HOME=os.path.join(self.home, "share"),
-                   XDG_CONFIG_HOME=os.path.join(self.home, "config"), SDL_AUDIODRIVER="dummy",
-                   MERIVANE_SITE="https://maker.example/", MERIVANE_OPENER="/bin/true",
-                   MERIVANE_GOOGLE_CLIENT_ID="123456789012-a11y.apps.googleusercontent.com",
-                   MERIVANE_GOOGLE_CLIENT_SECRET="a11y-secret",
-                   MERIVANE_GOOGLE_TOKEN_URI=google + "/token", MERIVANE_GOOGLE_API=google + "/calendar/v3")
-        env.pop("NO_AT_BRIDGE", None)
-        # A folder of its own: a "data" entry in the working folder would make the run portable.
-        self.proc = subprocess.Popen([exe], cwd=self.home, env=env, preexec_fn=die_with_this_test)
-        self.app = wait_for("the application", self.find_app)
-
-    def find_app(self):
-        for app in pyatspi.Registry.getDesktop(0):
-            if app is not None and app.get_process_id() == self.proc.pid and app.childCount > 0:
-                return app
-        return None
-
-    def all(self, role, name):
-        return [n for n in walk(self.app) if n.getRoleName() == role and n.name == name]
-
-    def shown(self, role, name):
-        return wait_for(role + " " + name, lambda: next((n for n in self.all(role, name) if showing(n)), None))
-
-    def gone(self, role, name):
-        wait_for("no more " + role + " " + name, lambda: not any(showing(n) for n in self.all(role, name)))
-
-    def end(self):
-        if self.proc.poll() is None:
-            self.proc.terminate()
-            try:
-                self.proc.wait(20)
-            except subprocess.TimeoutExpired:
-                self.proc.kill()
-                self.proc.wait()
-        shutil.rmtree(self.home, ignore_errors=True)
+def with_google(google):
+    """The program's settings that lead its sign-in and calendar calls to `google`."""
+    return dict(MERIVANE_SITE="https://maker.example/", MERIVANE_OPENER="/bin/true",
+                MERIVANE_GOOGLE_CLIENT_ID="123456789012-a11y.apps.googleusercontent.com",
+                MERIVANE_GOOGLE_CLIENT_SECRET="a11y-secret",
+                MERIVANE_GOOGLE_TOKEN_URI=google + "/token", MERIVANE_GOOGLE_API=google + "/calendar/v3")
 
 
 class x_keyboard:
@@ -193,8 +101,7 @@ class x_keyboard:
 
 
 def check_settings_screen(app):
-    main_list = app.shown("table", "Screen Selection.")
-    main_list.queryTable().addRowSelection(4)
+    app.choose_screen(4)
     slider = app.shown("slider", "Application volume.")
     panel = slider.parent.parent
     assert controls(panel) == [
@@ -274,9 +181,7 @@ def check_picker(app):
     app.gone("slider", "Application volume.")
 
     # Activating the second row (Enter) switches that calendar on.
-    cell = calendars.queryTable().getAccessibleAt(1, 0)
-    action = cell.queryAction()
-    action.doAction(next(i for i in range(action.nActions) if action.getName(i) == "activate"))
+    activate_row(calendars, 1)
     wait_for("the switched row", lambda: cell_texts(calendars)[1] == CALENDARS[1] + " (selected)")
     assert cell_texts(calendars)[0] == CALENDARS[0] + " (unselected)"
 
@@ -291,14 +196,12 @@ def check_picker(app):
 def check(exe):
     server = ThreadingHTTPServer(("127.0.0.1", 0), google_stand_in)
     threading.Thread(target=server.serve_forever, daemon=True).start()
-    app = merivane(exe, "http://127.0.0.1:%d" % server.server_address[1])
+    app = merivane(exe, env=with_google("http://127.0.0.1:%d" % server.server_address[1]))
     try:
         check_settings_screen(app)
         check_picker(app)
         # Exit! on this screen ends the program.
-        exit_button = next(n for n in app.all("push button", "Exit!") if showing(n))
-        press(exit_button)
-        app.proc.wait(LIMIT)
+        app.press_exit()
     finally:
         app.end()
         server.shutdown()

@@ -8,14 +8,14 @@ whose settings offer one Google and one Outlook calendar."""
 import ctypes
 import os
 import shutil
-import signal
-import struct
 import subprocess
 import sys
 import tempfile
-import time
 
 import pyatspi
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from a11y_support import cbor, die_with_this_test, poll  # noqa: E402
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 
@@ -47,34 +47,6 @@ FIRST_ROWS = {
         "External Calendars to add this event to.": ["google me@example.com unselected",
                                                      "microsoft Team Calendar unselected"]},
 }
-
-
-def die_with_this_test():
-    """In a started process: end when the test ends, however it ends."""
-    ctypes.CDLL("libc.so.6", use_errno=True).prctl(1, signal.SIGTERM)  # PR_SET_PDEATHSIG
-
-
-def cbor(value):
-    """The few CBOR kinds settings.dat holds."""
-    def head(major, n):
-        if n < 24:
-            return bytes([major << 5 | n])
-        for code, size in ((24, "B"), (25, ">H"), (26, ">I"), (27, ">Q")):
-            if n < 1 << (8 * struct.calcsize(size)):
-                return bytes([major << 5 | code]) + struct.pack(size, n)
-        raise ValueError(n)
-    if value is True or value is False:
-        return bytes([0xF5 if value else 0xF4])
-    if isinstance(value, int):
-        return head(0, value)
-    if isinstance(value, float):
-        return b"\xfb" + struct.pack(">d", value)
-    if isinstance(value, str):
-        data = value.encode()
-        return head(3, len(data)) + data
-    if isinstance(value, list):
-        return head(4, len(value)) + b"".join(cbor(item) for item in value)
-    raise TypeError(value)
 
 
 def own_display():
@@ -117,16 +89,6 @@ class keyboard:
         for code in reversed(codes):
             self.xtst.XTestFakeKeyEvent(self.display, code, False, 0)
         self.x11.XFlush(self.display)
-
-
-def wait_for(find, seconds=30):
-    end = time.monotonic() + seconds
-    while time.monotonic() < end:
-        found = find()
-        if found:
-            return found
-        time.sleep(0.1)
-    return None
 
 
 def application(pid):
@@ -185,7 +147,7 @@ def check_stage(stage, found, expected):
         if cells[:len(rows)] != rows:
             failures.append("stage %d: list %r begins %r, expected %r" % (stage, name, cells[:len(rows)], rows))
     first_list = "Years." if stage == 0 else "Category."
-    focused = wait_for(lambda: [name for name, node in tables.items() if node.getState().contains(pyatspi.STATE_FOCUSED)] == [first_list], 10)
+    focused = poll(lambda: [name for name, node in tables.items() if node.getState().contains(pyatspi.STATE_FOCUSED)] == [first_list], 10)
     if not focused:
         failures.append("stage %d: the keyboard is not in %r" % (stage, first_list))
     return failures
@@ -206,11 +168,11 @@ def main():
         environment = dict(os.environ, DISPLAY=display, HOME=folder, SDL_AUDIODRIVER="dummy")
         environment.pop("XAUTHORITY", None)
         merivane = subprocess.Popen([program], cwd=folder, env=environment, preexec_fn=die_with_this_test)
-        app = wait_for(lambda: application(merivane.pid))
+        app = poll(lambda: application(merivane.pid))
         if app is None:
             print("Merivane did not appear on the accessibility bus")
             return 1
-        if not wait_for(lambda: any(name == "Screen Selection." for _, name, _ in shown(app))):
+        if not poll(lambda: any(name == "Screen Selection." for _, name, _ in shown(app))):
             print("the Main Screen was not shown")
             return 1
         keys = keyboard(display)
@@ -219,7 +181,7 @@ def main():
         for stage, expected in ((0, STAGE_0), (1, STAGE_1)):
             keys.chord("Alt_L", "n")
             # Controls reach the bus one by one: wait for the whole stage, then say what differs.
-            if not wait_for(lambda: controls_of(shown(app)) == expected, 15):
+            if not poll(lambda: controls_of(shown(app)) == expected, 15):
                 if not any((role, name) == expected[1] for role, name, _ in shown(app)):
                     failures.append("stage %d was not shown" % stage)
                     break
