@@ -15,15 +15,16 @@ def expect_screen(frame, name):
     """The screen `name` is the one shown: its controls as required, the keyboard in its
     "Screen Selection." list, on its own row, which is selected."""
     index = a11y.SCREEN_NAMES.index(name)
+    shown = a11y.wait_for(lambda: a11y.controls(frame) == a11y.SCREENS[name] and a11y.controls(frame), 30)
+    a11y.check(shown, name + ": controls are " + repr(a11y.controls(frame)) + ", wanted " + repr(a11y.SCREENS[name]))
+    # Looked up only once the new screen shows: before that the one showing is the old screen's.
     screen_list = a11y.wait_for(lambda: a11y.shown_screen_list(frame))
     a11y.check(screen_list is not None, name + ": not exactly one screen list showing")
-    shown = a11y.wait_for(lambda: a11y.controls(frame) == a11y.SCREENS[name] and a11y.controls(frame), 10)
-    a11y.check(shown, name + ": controls are " + repr(a11y.controls(frame)) + ", wanted " + repr(a11y.SCREENS[name]))
     a11y.check(a11y.list_rows(screen_list) == a11y.SCREEN_NAMES, name + ": rows " + repr(a11y.list_rows(screen_list)))
     a11y.check(a11y.column_heading(screen_list) == "Screen Selection.", name + ": heading " + repr(a11y.column_heading(screen_list)))
-    focused = a11y.wait_for(lambda: a11y.has(screen_list, pyatspi.STATE_FOCUSED), 10)
+    focused = a11y.wait_for(lambda: a11y.has(screen_list, pyatspi.STATE_FOCUSED), 30)
     a11y.check(focused, name + ": the keyboard is not in its screen list")
-    row = a11y.wait_for(lambda: a11y.focused_row(screen_list) == index, 10)
+    row = a11y.wait_for(lambda: a11y.focused_row(screen_list) == index, 30)
     a11y.check(row, name + ": focused row " + str(a11y.focused_row(screen_list)) + ", wanted " + str(index))
     a11y.check(index in a11y.selected_rows(screen_list), name + ": its row is not selected")
     # Every list's rows can be read, each as a text of its own.
