@@ -95,6 +95,14 @@ local_time now_in(const std::string& zone) {
     return reading(found);
 }
 
+std::function<local_time()> clock_in(const std::string& zone) {
+    const auto* found = find_zone(zone);
+    if (!found) {
+        return [message = "unknown time zone: " + zone]() -> local_time { throw unknown_zone(message); };
+    }
+    return [found] { return reading(found); };
+}
+
 local_time machine_now() { return now_in(machine_zone()); }
 
 std::string machine_zone() {
