@@ -16,6 +16,8 @@ namespace {
 // Beyond this many days a carry would leave every year the calendar knows.
 constexpr long long longest_day_carry = 3'700'000;
 
+constexpr std::size_t prefetch_ahead = 8;
+
 int to_field(long long value) {
     if (value > INT_MAX || value < INT_MIN) throw std::out_of_range("event date out of range");
     return static_cast<int>(value);
@@ -106,6 +108,9 @@ void fix_events_in(std::vector<persk::event_record>& list, const wall_clock& now
     std::string text;
     try {
         for (; at < list.size(); ++at) {
+            // Each date text lies apart from its record; fetching it a few records ahead keeps the
+            // pass from waiting on memory once the store outgrows the caches.
+            if (at + prefetch_ahead < list.size()) __builtin_prefetch(list[at + prefetch_ahead].datestr.data());
             persk::event_record& record = list[at];
             bool stays = true;
             while (true) {
