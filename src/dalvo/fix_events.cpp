@@ -16,6 +16,8 @@ namespace {
 // Beyond this many days a carry would leave every year the calendar knows.
 constexpr long long longest_day_carry = 3'700'000;
 
+constexpr std::size_t prefetch_ahead = 8;
+
 int to_field(long long value) {
     if (value > INT_MAX || value < INT_MIN) throw std::out_of_range("event date out of range");
     return static_cast<int>(value);
@@ -85,10 +87,9 @@ wall_clock main_clock_time() {
         std::lock_guard lock(persk::state_mutex);
         zone = persk::main_clock;
     }
-    return [zone] {
-        if (!zone) throw std::runtime_error("no main clock");
-        return platform::tz::now_in(*zone);
-    };
+    if (!zone) return [] () -> platform::tz::local_time { throw std::runtime_error("no main clock"); };
+    // Read once per record by the upkeep: the zone is looked up here, not at every reading.
+    return platform::tz::clock_in(*zone);
 }
 
 void fix_events() { fix_events(main_clock_time()); }
@@ -102,13 +103,25 @@ void fix_events_in(std::vector<persk::event_record>& list, const wall_clock& now
     // Records that stay are moved down over the removed ones, keeping their order.
     std::size_t kept = 0;
     std::size_t at = 0;
+    // Records next to each other mostly share a day; its text is built once for all of them.
+    int text_year = 0, text_month = 0, text_day = 0;
+    std::string text;
     try {
         for (; at < list.size(); ++at) {
+            // Each date text lies apart from its record; fetching it a few records ahead keeps the
+            // pass from waiting on memory once the store outgrows the caches.
+            if (at + prefetch_ahead < list.size()) __builtin_prefetch(list[at + prefetch_ahead].datestr.data());
             persk::event_record& record = list[at];
             bool stays = true;
             while (true) {
                 carry(record);
-                record.datestr = date_text(record.year, record.month, record.day);
+                if (text.empty() || record.year != text_year || record.month != text_month || record.day != text_day) {
+                    text = date_text(record.year, record.month, record.day);
+                    text_year = record.year;
+                    text_month = record.month;
+                    text_day = record.day;
+                }
+                if (record.datestr != text) record.datestr = text;
                 const long long start = start_of(record);
                 const long long present = wall_microseconds(now());
                 if (start >= present) break;

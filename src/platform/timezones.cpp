@@ -58,9 +58,8 @@ std::vector<std::vector<std::string>> read_table(const std::string& file) {
     return rows;
 }
 
-local_time reading(const date::time_zone* zone) {
+local_time broken_down(date::local_time<std::chrono::system_clock::duration> local) {
     using namespace std::chrono;
-    auto local = date::make_zoned(zone, system_clock::now()).get_local_time();
     auto day = date::floor<date::days>(local);
     date::year_month_day ymd{day};
     date::hh_mm_ss<microseconds> time{date::floor<microseconds>(local - day)};
@@ -74,6 +73,10 @@ local_time reading(const date::time_zone* zone) {
     out.microsecond = static_cast<int>(time.subseconds().count());
     out.weekday = static_cast<int>(date::weekday{day}.iso_encoding()) - 1;
     return out;
+}
+
+local_time reading(const date::time_zone* zone) {
+    return broken_down(date::make_zoned(zone, std::chrono::system_clock::now()).get_local_time());
 }
 
 }  // namespace
@@ -93,6 +96,20 @@ local_time now_in(const std::string& zone) {
     const auto* found = find_zone(zone);
     if (!found) throw unknown_zone("unknown time zone: " + zone);
     return reading(found);
+}
+
+std::function<local_time()> clock_in(const std::string& zone) {
+    const auto* found = find_zone(zone);
+    if (!found) {
+        return [message = "unknown time zone: " + zone]() -> local_time { throw unknown_zone(message); };
+    }
+    // The zone's offset is kept while it holds, so most readings need no search of its rules.
+    return [found, in_force = date::sys_info{}]() mutable {
+        const auto now = std::chrono::system_clock::now();
+        if (now < in_force.begin || now >= in_force.end) in_force = found->get_info(now);
+        return broken_down(date::local_time<std::chrono::system_clock::duration>{now.time_since_epoch() +
+                                                                                  in_force.offset});
+    };
 }
 
 local_time machine_now() { return now_in(machine_zone()); }

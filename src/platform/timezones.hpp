@@ -1,6 +1,7 @@
 // IANA time zones and the countries of the time-zone database.
 #pragma once
 
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -20,6 +21,9 @@ struct local_time {
 
 std::vector<std::string> zone_names();                      // every IANA zone name, sorted
 local_time now_in(const std::string& zone);                 // throws unknown_zone
+// A reader of the present in `zone`, the zone looked up once; each reading throws unknown_zone
+// when there is no such zone.
+std::function<local_time()> clock_in(const std::string& zone);
 local_time machine_now();                                   // the machine's local clock
 std::string machine_zone();                                 // $TZ when set, else /etc/localtime, else "UTC"
 std::vector<std::string> zones_of_country(const std::string& code);  // zone.tab order; empty when none

@@ -168,9 +168,10 @@ void Mywin::scan_reminders(const platform::tz::local_time& reading) {
         const long long ahead =
             (dalvo::wall_microseconds(what.year, what.month, what.day, what.hour, what.minute) - now) / 1'000'000;
         const auto wants = [&](size_t which) { return what.reminders.size() > which && what.reminders[which]; };
-        due.ahead[0] = wants(0) && ahead > 880 && ahead < 920;
-        due.ahead[1] = wants(1) && ahead > 3580 && ahead < 3620;
-        due.ahead[2] = wants(2) && ahead > 86380 && ahead < 86420;
+        // The distance first: the wishes are kept apart from the record and seldom need reading.
+        due.ahead[0] = ahead > 880 && ahead < 920 && wants(0);
+        due.ahead[1] = ahead > 3580 && ahead < 3620 && wants(1);
+        due.ahead[2] = ahead > 86380 && ahead < 86420 && wants(2);
         return due;
     };
     // The records due now are copied out under the events lock; their boxes are shown without it,
