@@ -130,6 +130,22 @@ TEST(timezones, now_in_a_zone_is_the_current_time_there) {
     EXPECT_THROW(tz::now_in("Mars/Olympus_Mons"), tz::unknown_zone);
 }
 
+TEST(timezones, a_zone_clock_reads_what_now_in_reads) {
+    for (const char* zone : {"UTC", "Europe/London", "America/New_York", "Australia/Lord_Howe", "Asia/Kolkata"}) {
+        auto read = tz::clock_in(zone);
+        for (int reading_number = 0; reading_number < 3; ++reading_number) {  // later readings reuse the offset
+            auto from_clock = read();
+            auto from_now_in = tz::now_in(zone);
+            auto apart = as_utc_seconds(from_now_in, 0) - as_utc_seconds(from_clock, 0);
+            EXPECT_GE(apart, 0) << zone;
+            EXPECT_LE(apart, 1) << zone;
+            EXPECT_EQ(from_clock.weekday, weekday_of(from_clock)) << zone;
+        }
+    }
+    auto unknown = tz::clock_in("Mars/Olympus_Mons");
+    EXPECT_THROW(unknown(), tz::unknown_zone);
+}
+
 TEST(timezones, the_machine_zone_honours_tz_in_its_usual_forms) {
     struct case_t {
         const char* tz;
