@@ -20,6 +20,11 @@ std::shared_ptr<platform::sound_stream> replace_handle(const stream_opener& open
     return next;
 }
 
+void let_finished_handle_go() {
+    std::lock_guard lock(handle_mutex);
+    if (handle && !handle->is_playing()) handle.reset();
+}
+
 void play(const std::string& file) {
     double volume = 0;
     {

@@ -21,6 +21,10 @@ using stream_opener = std::function<std::shared_ptr<platform::sound_stream>()>;
 // stopped, and the failure reaches the caller. Returns the new stream.
 std::shared_ptr<platform::sound_stream> replace_handle(const stream_opener& open);
 
+// Lets go of the stream in `handle` once it has played to its end, so the sound output can close.
+// Meant for a periodic call; a stream still playing is kept.
+void let_finished_handle_go();
+
 // Plays `file` (relative to the current folder) once on `handle` at the `appvolume` of this call.
 // Returns as soon as it starts; a file that cannot be opened or played throws platform::audio_error.
 void play(const std::string& file);

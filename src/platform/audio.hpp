@@ -10,16 +10,20 @@ struct audio_error : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-// Opens the default output device once for the whole run; later calls do nothing.
-// Leaves signal handling to the program. Throws audio_error when no device can be opened.
+// Checks that the default output device can be opened; throws audio_error when it cannot.
+// The output stays open only while a sound_stream lives: the first stream opens it again and
+// the last one to go closes it. Leaves signal handling to the program.
 void open_audio();
+
+// Whether the output is open now.
+bool sound_output_is_open();
 
 // One playing sound file. Streams are made on the thread that plays them and may be stopped
 // from any thread.
 class sound_stream {
 public:
     // Loads `file` (opening the output first when needed); throws audio_error when it cannot be
-    // opened or decoded.
+    // opened or decoded. The output stays open at least until this stream is destroyed.
     explicit sound_stream(const std::string& file);
     ~sound_stream();
     sound_stream(const sound_stream&) = delete;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <memory>
 #include <thread>
@@ -103,4 +104,71 @@ TEST_F(audio, a_stream_made_on_one_thread_is_stopped_from_another) {
     EXPECT_TRUE(there->is_playing());
     there->stop();
     EXPECT_FALSE(there->is_playing());
+}
+
+TEST_F(audio, the_output_is_open_only_while_a_stream_lives) {
+    EXPECT_FALSE(platform::sound_output_is_open());  // checked at the start, then closed again
+    auto file = files.wav("tone", 0.2);
+    {
+        auto first = std::make_unique<sound_stream>(file);
+        EXPECT_TRUE(platform::sound_output_is_open());
+        sound_stream second(file);
+        second.play(true);
+        first.reset();
+        EXPECT_TRUE(platform::sound_output_is_open());  // the second stream still holds it
+        EXPECT_TRUE(second.is_playing());
+    }
+    EXPECT_FALSE(platform::sound_output_is_open());
+
+    // A stream that fails to load holds nothing either.
+    EXPECT_THROW(sound_stream(files.path("missing.ogg")), platform::audio_error);
+    EXPECT_FALSE(platform::sound_output_is_open());
+}
+
+TEST_F(audio, a_stream_made_after_the_output_closed_opens_it_again_and_plays) {
+    auto file = files.wav("again", 0.2);
+    for (int round = 0; round < 3; ++round) {
+        {
+            sound_stream stream(file);
+            EXPECT_TRUE(platform::sound_output_is_open()) << "round " << round;
+            stream.set_volume(0.5);
+            stream.play(true);
+            EXPECT_TRUE(stream.is_playing()) << "round " << round;
+            stream.stop();
+            EXPECT_FALSE(stream.is_playing()) << "round " << round;
+        }
+        EXPECT_FALSE(platform::sound_output_is_open()) << "round " << round;
+    }
+
+    // A short sound still plays to its end after a close and a new open.
+    sound_stream blip(files.wav("blip", 0.05));
+    blip.play();
+    EXPECT_TRUE(test_support::wait_until([&] { return !blip.is_playing(); }));
+}
+
+TEST_F(audio, two_threads_making_and_dropping_streams_keep_each_other_playing) {
+    auto file = files.wav("busy", 0.2);
+    std::atomic<int> not_playing{0};
+    std::atomic<int> failed{0};
+    auto maker = [&] {
+        for (int i = 0; i < 40; ++i) {
+            try {
+                sound_stream stream(file);
+                stream.play(true);
+                if (!stream.is_playing()) ++not_playing;
+            } catch (const platform::audio_error&) {
+                ++failed;
+            }
+        }
+    };
+    std::thread one(maker), two(maker);
+    one.join();
+    two.join();
+    EXPECT_EQ(failed.load(), 0);
+    EXPECT_EQ(not_playing.load(), 0);
+    EXPECT_FALSE(platform::sound_output_is_open());
+
+    sound_stream after(file);
+    after.play(true);
+    EXPECT_TRUE(after.is_playing());
 }

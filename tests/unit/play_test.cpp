@@ -110,3 +110,21 @@ TEST_F(play, setters_on_two_threads_never_leave_a_sound_playing_outside_the_hand
         }
     }
 }
+
+TEST_F(play, a_finished_sound_leaves_the_handle_and_lets_the_output_close) {
+    persk::play(long_sound);
+    persk::let_finished_handle_go();  // still playing: kept
+    ASSERT_NE(persk::handle, nullptr);
+    EXPECT_TRUE(persk::handle->is_playing());
+
+    persk::play(files.wav("blip", 0.01));
+    ASSERT_TRUE(test_support::wait_until([] { return !persk::handle->is_playing(); }));
+    persk::let_finished_handle_go();
+    EXPECT_EQ(persk::handle, nullptr);
+    EXPECT_FALSE(platform::sound_output_is_open());
+
+    persk::let_finished_handle_go();  // nothing held
+    persk::play(long_sound);
+    EXPECT_TRUE(platform::sound_output_is_open());
+    EXPECT_TRUE(persk::handle->is_playing());
+}
