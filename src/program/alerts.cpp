@@ -2,6 +2,7 @@
 #include <wx/msgdlg.h>
 
 #include "platform/audio.hpp"
+#include "persk/play.hpp"
 #include "platform/log.hpp"
 #include "program/modal.hpp"
 #include "program/mywin.hpp"
@@ -70,4 +71,6 @@ void Mywin::do_reminder2(const persk::event_record& what, const std::string& how
 
 void Mywin::let_finished_sounds_go() {
     std::erase_if(lingering_sounds_, [](const auto& sound) { return !sound->is_playing(); });
+    // With no stream left the sound output closes, and its mixing thread stops while idle.
+    persk::let_finished_handle_go();
 }

@@ -286,6 +286,19 @@ TEST_F(tick, the_chime_sounds_at_second_0_of_the_minutes_its_rule_names) {
     }
 }
 
+TEST_F(tick, a_finished_chime_is_let_go_by_a_later_pass_and_the_sound_output_closes) {
+    persk::handle.reset();
+    persk::bong = "Hourly.";
+    persk::last_reminder = 0;  // no scan
+    pass_at(reading(2024, 3, 1, 11, 0, 0));
+    ASSERT_NE(persk::handle, nullptr);
+    EXPECT_TRUE(platform::sound_output_is_open());
+    persk::handle->stop();  // as if it had played to its end
+    pass_at(reading(2024, 3, 1, 11, 0, 1));
+    EXPECT_EQ(persk::handle, nullptr);
+    EXPECT_FALSE(platform::sound_output_is_open());
+}
+
 TEST_F(tick, a_wake_up_request_shows_the_main_screen_panel_and_is_consumed) {
     window->changescreen(persk::fake_event("Clock."));
     window->Hide();
