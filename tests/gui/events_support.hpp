@@ -20,6 +20,7 @@
 #include "dalvo/dates.hpp"
 #include "fakes/fake_google.hpp"
 #include "fakes/fake_microsoft.hpp"
+#include "fakes/signed_in.hpp"
 #include "gui/support/pump.hpp"
 #include "persk/persk.hpp"
 #include "program/modal.hpp"
@@ -202,26 +203,12 @@ protected:
     }
 
     void sign_in_google() {
-        using namespace std::chrono_literals;
-        auto credentials = std::make_shared<dalvo::cloud::google_credentials>(
-            google.issue_access_token(), google.issue_refresh_token(), google.token_uri(), google.client_id,
-            google.client_secret, std::vector<std::string>{"https://www.googleapis.com/auth/calendar"},
-            dalvo::cloud::now_seconds() + 3600);
         std::lock_guard lock(persk::state_mutex);
-        persk::gao = std::make_shared<dalvo::cloud::google_calendar_client>(credentials, google.api_base(), 2s);
+        persk::gao = fakes::signed_in_google(google);
     }
     void sign_in_microsoft() {
-        using namespace std::chrono_literals;
-        auto tokens = std::make_shared<dalvo::cloud::textbackend>();
-        tokens->store({{"access_token", microsoft.issue_access_token()},
-                       {"refresh_token", microsoft.issue_refresh_token()},
-                       {"expires_at", dalvo::cloud::now_seconds() + 3600},
-                       {"scope", "Calendars.ReadWrite offline_access"}});
         std::lock_guard lock(persk::state_mutex);
-        persk::mao = std::make_shared<dalvo::cloud::microsoft_calendar_client>(
-            std::pair{microsoft.app_id, microsoft.secret}, tokens,
-            dalvo::cloud::microsoft_calendar_client::options{microsoft.login_base(), microsoft.graph_base(),
-                                                             "Europe/Berlin", 2s});
+        persk::mao = fakes::signed_in_microsoft(microsoft);
     }
     // An Outlook event of the user's calendar, with that title and start (local wall clock).
     std::string outlook_item(const std::string& calendar_id, const std::string& subject, const std::string& start,

@@ -12,6 +12,7 @@
 #include "dalvo/dates.hpp"
 #include "fakes/fake_google.hpp"
 #include "fakes/fake_microsoft.hpp"
+#include "fakes/signed_in.hpp"
 #include "gui/wizard_fixture.hpp"
 #include "quennet/tarvin.hpp"
 #include "unit/loopback.hpp"
@@ -302,20 +303,8 @@ protected:
         google.add_calendar(team, "Team");
         outlook = microsoft.add_calendar("Calendar", microsoft.user_name, microsoft.user_address);
         outlook_team = microsoft.add_calendar("Team", "Sam Example", "sam@example.com");
-        auto credentials = std::make_shared<cloud::google_credentials>(
-            google.issue_access_token(), google.issue_refresh_token(), google.token_uri(), google.client_id,
-            google.client_secret, std::vector<std::string>{"https://www.googleapis.com/auth/calendar"},
-            cloud::now_seconds() + 3600);
-        persk::gao = std::make_shared<cloud::google_calendar_client>(credentials, google.api_base(), 2s);
-        auto tokens = std::make_shared<cloud::textbackend>();
-        tokens->store({{"access_token", microsoft.issue_access_token()},
-                       {"refresh_token", microsoft.issue_refresh_token()},
-                       {"expires_at", cloud::now_seconds() + 3600},
-                       {"scope", "Calendars.ReadWrite offline_access"}});
-        persk::mao = std::make_shared<cloud::microsoft_calendar_client>(
-            std::pair{microsoft.app_id, microsoft.secret}, tokens,
-            cloud::microsoft_calendar_client::options{microsoft.login_base(), microsoft.graph_base(), "Europe/Berlin",
-                                                      2s});
+        persk::gao = fakes::signed_in_google(google);
+        persk::mao = fakes::signed_in_microsoft(microsoft);
         persk::calendars.google.second = {primary, team};
         persk::calendars.outlook.second = {"Calendar", "Team"};
 

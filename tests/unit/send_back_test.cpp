@@ -10,6 +10,7 @@
 #include "dalvo/sync/send_back.hpp"
 #include "fakes/fake_google.hpp"
 #include "fakes/fake_microsoft.hpp"
+#include "fakes/signed_in.hpp"
 #include "persk/persk.hpp"
 
 namespace cloud = dalvo::cloud;
@@ -43,24 +44,12 @@ protected:
     void TearDown() override { reset_shared_state(); }
 
     void sign_in_google() {
-        auto credentials = std::make_shared<cloud::google_credentials>(
-            google.issue_access_token(), google.issue_refresh_token(), google.token_uri(), google.client_id,
-            google.client_secret, std::vector<std::string>{"https://www.googleapis.com/auth/calendar"},
-            cloud::now_seconds() + 3600);
         std::lock_guard lock(persk::state_mutex);
-        persk::gao = std::make_shared<cloud::google_calendar_client>(credentials, google.api_base(), 2s);
+        persk::gao = fakes::signed_in_google(google);
     }
     void sign_in_microsoft() {
-        auto store = std::make_shared<cloud::textbackend>();
-        store->store({{"access_token", microsoft.issue_access_token()},
-                      {"refresh_token", microsoft.issue_refresh_token()},
-                      {"expires_at", cloud::now_seconds() + 3600},
-                      {"scope", "Calendars.ReadWrite offline_access"}});
         std::lock_guard lock(persk::state_mutex);
-        persk::mao = std::make_shared<cloud::microsoft_calendar_client>(
-            std::pair{microsoft.app_id, microsoft.secret}, store,
-            cloud::microsoft_calendar_client::options{microsoft.login_base(), microsoft.graph_base(), "Europe/Berlin",
-                                                      2s});
+        persk::mao = fakes::signed_in_microsoft(microsoft);
     }
 
     // A Google item with the user and one guest, who has a display name Google keeps.
