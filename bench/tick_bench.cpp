@@ -77,6 +77,7 @@ struct tick_window {
         window->timer.Stop();
         window->timer2.Stop();
         window->save_work = [] {};
+        window->store_loaded = [] { return true; };
     }
     ~tick_window() {
         persk::cl = nullptr;

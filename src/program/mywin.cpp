@@ -55,6 +55,7 @@ Mywin::Mywin(wxWindow* parent, const wxString& title)
       read_epoch(system_seconds),
       save_work(dalvo::save),
       fix_events_work([] { dalvo::fix_events(); }),
+      store_loaded(dalvo::events_loaded),
       alert_sound(program::start_alert_sound) {
     persk::frame = this;
     Create(parent, wxID_ANY, title, wxDefaultPosition, wxSize(350, 250), wxDEFAULT_FRAME_STYLE);
