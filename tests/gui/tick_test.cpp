@@ -420,10 +420,10 @@ TEST_F(tick, a_chime_that_cannot_be_opened_leaves_the_fields_and_the_scan_to_the
     sink->set_pattern("%v");
     platform::log::shared_sink()->add_sink(sink);
     persk::handle.reset();
-    persk::bong = "Hourly.";
+    persk::bong = "Every 15 minutes.";
     persk::bongsound = "no such sound";
     add_event(event_at(2024, 3, 1, 11, 0, "Eleven."));
-    add_event(event_at(2024, 3, 1, 12, 0, "Noon."));
+    add_event(event_at(2024, 3, 1, 11, 15, "Quarter past."));
     window->fix_events_work = [] {};  // the events stay though the real clock has passed them
     window->date->ChangeValue("");
     pass_at(reading(2024, 3, 1, 11, 0, 0));
@@ -431,9 +431,9 @@ TEST_F(tick, a_chime_that_cannot_be_opened_leaves_the_fields_and_the_scan_to_the
     EXPECT_EQ(window->date->GetValue(), "Friday, March 1st 2024");
     EXPECT_EQ(reminder_texts(), std::vector<std::string>{"Eleven."});
     EXPECT_EQ(persk::handle, nullptr);
-    pass_at(reading(2024, 3, 1, 12, 0, 0));
-    EXPECT_EQ(window->clock->GetValue(), "12:00:00");
-    EXPECT_EQ(reminder_texts(), (std::vector<std::string>{"Eleven.", "Noon."}));
+    pass_at(reading(2024, 3, 1, 11, 15, 0));
+    EXPECT_EQ(window->clock->GetValue(), "11:15:00");
+    EXPECT_EQ(reminder_texts(), (std::vector<std::string>{"Eleven.", "Quarter past."}));
     platform::log::shared_sink()->remove_sink(sink);
 
     const std::string text = log.str();
