@@ -38,7 +38,14 @@ std::shared_ptr<platform::sound_stream> start_alert_sound(const std::string& fil
 
 class Mywin : public wxFrame, public persk::main_window {
 public:
-    Mywin(wxWindow* parent, const wxString& title);
+    // How the constructor builds the screens: all five at once, or the Main Screen first and the
+    // other four once the window has had its first chance to show (so nothing stands between the
+    // start and the first shown screen).
+    enum class screens_at { once, main_first };
+    Mywin(wxWindow* parent, const wxString& title, screens_at when = screens_at::once);
+    // Builds the four screens after the Main Screen unless they are built; every way to them
+    // (a switch, window work of a worker, the tick) comes through here first.
+    void build_other_screens();
     ~Mywin() override;
 
     // What the data module and the sync ask of the window (persk::main_window).
@@ -139,12 +146,13 @@ private:
     std::list<std::shared_ptr<ui_request>> ui_pending_;
 
     bool ending_ = false;
+    bool other_screens_built_ = false;
     std::string last_tick_failure_;
     std::string last_chime_failure_;
     // What the Calendar days and the Events list were last filled from (store and day).
     std::optional<std::size_t> lists_store_key_;
     std::optional<int> lists_day_;
-    bool freed_after_load_ = false;
+    bool compacted_after_load_ = false;
     std::vector<std::shared_ptr<platform::sound_stream>> lingering_sounds_;
     // Seconds of the local wall clock (days and seconds of the day) at the tick's previous pass.
     std::optional<long long> last_alarm_pass_;

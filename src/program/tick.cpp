@@ -63,6 +63,22 @@ std::size_t shown_store_key() {
     return key;
 }
 
+// The store as one fresh copy made here, on the toolkit thread. The loader and a pull build it
+// on their own threads amid what they read (a decoded file, pages of answers); once those are
+// freed, the records left scattered between them would hold those pages all day. Then the freed
+// pages go back to the system.
+void compact_store() {
+    std::vector<persk::event_record> old;
+    {
+        std::lock_guard lock(persk::events_mutex);
+        std::vector<persk::event_record> fresh(persk::events.begin(), persk::events.end());
+        old.swap(persk::events);
+        persk::events.swap(fresh);
+    }
+    old = {};
+    platform::memory::give_back_freed();
+}
+
 }  // namespace
 
 int Mywin::next_tick_delay() {
@@ -94,6 +110,7 @@ void Mywin::handle_time(wxTimerEvent&) {
 }
 
 void Mywin::tick_pass() {
+    build_other_screens();
     wake_up();
     fire_due_alarms(read_clock());
     let_finished_sounds_go();
@@ -103,8 +120,7 @@ void Mywin::tick_pass() {
         change_view(focused_view() == "Category View." ? "Category View." : "Date View.");
         update_days(0);
         lists_store_key_ = shown_store_key();
-        // A pull leaves the store's old copy freed; give those pages back.
-        platform::memory::give_back_freed();
+        compact_store();
     }
 
     const double now = read_epoch();
@@ -141,10 +157,9 @@ void Mywin::tick_pass() {
     scan_reminders(reading);
     fix_events_work();
     refresh_lists_if_changed(reading);
-    // The loader's buffers are gone by now: the pages they held go back, once.
-    if (!freed_after_load_) {
-        freed_after_load_ = true;
-        platform::memory::give_back_freed();
+    if (!compacted_after_load_) {
+        compacted_after_load_ = true;
+        compact_store();
     }
 }
 
