@@ -5,7 +5,8 @@
 // Prints, for each: the time from the start to the window's map (median of several starts), the
 // idle CPU over the span (utime+stime, and the threads' own run time, which is finer), resident
 // and proportional memory at the end of the span, and wake-ups per second (the threads' context
-// switches); then the ratios to the bare window. Merivane started hidden (with an argument) is
+// switches); then the ratios to the bare window, and for the CPU also to a bare window that writes
+// two fields a second, as the Main Screen's Time and Status texts change every second. Merivane started hidden (with an argument) is
 // measured beside them. No test asserts these figures.
 //
 // Run by hand from the repository root, under a display and a session bus, e.g.:
@@ -36,8 +37,8 @@
 #include <vector>
 
 #include "dalvo/codec.hpp"
-#include "dalvo/dates.hpp"
 #include "platform/paths.hpp"
+#include "spread_events.hpp"
 
 extern char** environ;
 
@@ -67,26 +68,7 @@ options read_options(int argc, char** argv) {
     return chosen;
 }
 
-// Events spread over the days of later years, about a dozen a day, none due now.
-std::string events_file(int count) {
-    std::vector<persk::event_record> events;
-    events.reserve(static_cast<size_t>(count));
-    for (int n = 0; n < count; ++n) {
-        persk::event_record record;
-        record.year = 2100 + n / 4000;
-        record.month = 1 + n % 12;
-        record.day = 1 + (n / 12) % 28;
-        record.hour = n % 24;
-        record.minute = (n * 7) % 60;
-        record.category = "Category " + std::to_string(n % 20);
-        record.alarmtype = "None.";
-        record.reminders = {true, true, true};
-        record.text = "Event number " + std::to_string(n) + " of the benchmark";
-        record.datestr = dalvo::date_text(record.year, record.month, record.day);
-        events.push_back(std::move(record));
-    }
-    return dalvo::codec::encode_events(events);
-}
+std::string events_file(int count) { return dalvo::codec::encode_events(bench::spread_events(count)); }
 
 // A fresh home with its own data folder (so each copy is the only one running there).
 fs::path fresh_home(const fs::path& root, const std::string& events_bytes) {
@@ -287,14 +269,16 @@ int main(int argc, char** argv) {
         const pid_t shown = spawn(merivane, {}, fresh_home(root, events));
         const pid_t hidden = spawn(merivane, {"hidden"}, fresh_home(root, events));
         const pid_t floor = spawn(bare, {}, fresh_home(root, {}));
+        const pid_t floor2 = spawn(bare, {"2"}, fresh_home(root, {}));
         std::this_thread::sleep_for(std::chrono::seconds(chosen.settle));
         const reading shown_first = read_process(shown), hidden_first = read_process(hidden),
-                      floor_first = read_process(floor);
+                      floor_first = read_process(floor), floor2_first = read_process(floor2);
         std::this_thread::sleep_for(std::chrono::seconds(chosen.seconds));
         figures ours = over_span(shown_first, read_process(shown), chosen.seconds);
         figures ours_hidden = over_span(hidden_first, read_process(hidden), chosen.seconds);
         figures toolkit = over_span(floor_first, read_process(floor), chosen.seconds);
-        for (pid_t pid : {shown, hidden, floor}) end(pid);
+        figures toolkit2 = over_span(floor2_first, read_process(floor2), chosen.seconds);
+        for (pid_t pid : {shown, hidden, floor, floor2}) end(pid);
         ours.map_ms = median(ours_map);
         toolkit.map_ms = median(bare_map);
         fs::remove_all(root);
@@ -304,6 +288,7 @@ int main(int argc, char** argv) {
         std::printf("%-34s %9s %9s %9s %9s %9s %9s\n", "program", "map ms", "CPU %", "tick CPU%", "RSS MiB", "PSS MiB",
                     "wakeups/s");
         print_row("bare wxGTK window, 1 s timer", toolkit);
+        print_row("bare window, two fields a second", toolkit2);
         print_row("Merivane, shown", ours);
         print_row("Merivane, hidden", ours_hidden);
         std::printf("Merivane shown against the bare window:\n");
@@ -312,6 +297,9 @@ int main(int argc, char** argv) {
         print_ratio("RSS", ours.rss_mib, toolkit.rss_mib);
         print_ratio("PSS", ours.pss_mib, toolkit.pss_mib);
         print_ratio("wake-ups", ours.wakeups, toolkit.wakeups);
+        std::printf("Merivane shown against the bare window writing two fields a second (Time, Status):\n");
+        print_ratio("CPU", ours.cpu_percent, toolkit2.cpu_percent);
+        print_ratio("wake-ups", ours.wakeups, toolkit2.wakeups);
         return 0;
     } catch (const std::exception& failure) {
         std::fprintf(stderr, "idle_bench: %s\n", failure.what());
