@@ -53,8 +53,8 @@ std::size_t shown_store_key() {
     std::lock_guard lock(persk::events_mutex);
     mix(key, persk::events.size());
     for (const persk::event_record& record : persk::events) {
-        mix(key, static_cast<std::size_t>(((record.year * 13 + record.month) * 32 + record.day) * 1440 +
-                                          record.hour * 60 + record.minute));
+        for (int field : {record.year, record.month, record.day, record.hour, record.minute})
+            mix(key, static_cast<std::size_t>(field));
         for (int step : record.repeat) mix(key, static_cast<std::size_t>(step));
         mix(key, text_hash(record.text));
         mix(key, text_hash(record.category));
