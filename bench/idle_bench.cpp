@@ -3,11 +3,12 @@
 // measured the same way in the same run.
 //
 // Prints, for each: the time from the start to the window's map (median of several starts), the
-// idle CPU over the span (utime+stime, and the threads' own run time, which is finer), resident
-// and proportional memory at the end of the span, and wake-ups per second (the threads' context
-// switches); then the ratios to the bare window, and for the CPU also to a bare window that writes
-// two fields a second, as the Main Screen's Time and Status texts change every second. Merivane started hidden (with an argument) is
-// measured beside them. No test asserts these figures.
+// idle CPU over the span (utime+stime, and the run time of the threads alive at its end, which is
+// finer), resident and proportional memory at the end of the span, and wake-ups per second (the
+// threads' context switches); then the ratios to the bare window, and for the CPU also to a bare
+// window that writes two fields a second, as the Main Screen's Time and Status texts change every
+// second. Merivane started hidden (with an argument) is measured beside them. No test asserts
+// these figures.
 //
 // Run by hand from the repository root, under a display and a session bus, e.g.:
 //   dbus-run-session -- xvfb-run -a -s "-screen 0 1280x1024x24 -extension GLX" build/bin/idle_bench
@@ -164,10 +165,14 @@ private:
 };
 
 // What /proc tells of a process at one moment.
+struct thread_counts {
+    double run_ns = 0;    // time on a CPU
+    double switches = 0;  // voluntary and involuntary context switches
+};
+
 struct reading {
-    double run_ns = 0;         // the live threads' time on a CPU
-    double ticks = 0;          // utime + stime of the whole process, in clock ticks
-    double switches = 0;       // the live threads' voluntary and involuntary context switches
+    std::map<std::string, thread_counts> threads;  // the live threads, by id
+    double ticks = 0;                              // utime + stime of the whole process, in clock ticks
     double rss_kib = 0, pss_kib = 0;
 };
 
@@ -188,12 +193,11 @@ reading read_process(pid_t pid) {
     const fs::path proc = "/proc/" + std::to_string(pid);
     std::error_code error;
     for (const auto& task : fs::directory_iterator(proc / "task", error)) {
+        thread_counts& counts = now.threads[task.path().filename().string()];
         std::istringstream schedstat(read_text(task.path() / "schedstat"));
-        double ns = 0;
-        schedstat >> ns;
-        now.run_ns += ns;
+        schedstat >> counts.run_ns;
         const std::string status = read_text(task.path() / "status");
-        now.switches += field_after(status, "\nvoluntary_ctxt_switches:") + field_after(status, "nonvoluntary_ctxt_switches:");
+        counts.switches = field_after(status, "\nvoluntary_ctxt_switches:") + field_after(status, "nonvoluntary_ctxt_switches:");
     }
     // Fields 14 and 15 of stat, counted after the command's closing parenthesis.
     const std::string stat = read_text(proc / "stat");
@@ -215,9 +219,17 @@ struct figures {
 
 figures over_span(const reading& first, const reading& last, double seconds) {
     figures out;
-    out.cpu_percent = (last.run_ns - first.run_ns) / 1e9 / seconds * 100;
+    // Each thread alive at the end, from its count at the start (or from nothing, if it is new).
+    double run_ns = 0, switches = 0;
+    for (const auto& [id, end_counts] : last.threads) {
+        const auto start = first.threads.find(id);
+        const thread_counts begun = start == first.threads.end() ? thread_counts{} : start->second;
+        run_ns += end_counts.run_ns - begun.run_ns;
+        switches += end_counts.switches - begun.switches;
+    }
+    out.cpu_percent = run_ns / 1e9 / seconds * 100;
     out.tick_cpu_percent = (last.ticks - first.ticks) / static_cast<double>(sysconf(_SC_CLK_TCK)) / seconds * 100;
-    out.wakeups = (last.switches - first.switches) / seconds;
+    out.wakeups = switches / seconds;
     out.rss_mib = last.rss_kib / 1024;
     out.pss_mib = last.pss_kib / 1024;
     return out;
