@@ -50,11 +50,12 @@ struct Mywin::ui_request {
     }
 };
 
-Mywin::Mywin(wxWindow* parent, const wxString& title)
+Mywin::Mywin(wxWindow* parent, const wxString& title, screens_at when)
     : read_clock(platform::tz::machine_now),
       read_epoch(system_seconds),
       save_work(dalvo::save),
       fix_events_work([] { dalvo::fix_events(); }),
+      store_loaded(dalvo::events_loaded),
       alert_sound(program::start_alert_sound) {
     persk::frame = this;
     Create(parent, wxID_ANY, title, wxDefaultPosition, wxSize(350, 250), wxDEFAULT_FRAME_STYLE);
@@ -70,12 +71,29 @@ Mywin::Mywin(wxWindow* parent, const wxString& title)
 
     setup_main();
     persk::token = guard_number();
+    if (when == screens_at::once) {
+        build_other_screens();
+    } else {
+        CallAfter([this] { build_other_screens(); });
+    }
+    Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent&) { endit(); });
+    vantrel::run("Merivane", persk::version, persk::portable.load());
+}
+
+void Mywin::build_other_screens() {
+    if (other_screens_built_) return;
+    other_screens_built_ = true;
+    const bool screen_shown = persk::which.has_value();
     setup_time();
     setup_calendar();
     setup_events();
     setup_settings();
-    Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent&) { endit(); });
-    vantrel::run("Merivane", persk::version, persk::portable.load());
+    // Built behind the screen already shown: they stay hidden until a switch shows one.
+    if (screen_shown) {
+        for (wxWindow* panel : {static_cast<wxWindow*>(timepanel), static_cast<wxWindow*>(calendarpanel),
+                                static_cast<wxWindow*>(eventspanel), static_cast<wxWindow*>(settingspanel)})
+            panel->Hide();
+    }
 }
 
 Mywin::~Mywin() {
@@ -93,6 +111,7 @@ bool Mywin::on_ui(std::function<void()> work) {
             std::lock_guard lock(ui_mutex_);
             if (ui_closed_) return false;
         }
+        build_other_screens();
         work();
         return true;
     }
@@ -110,6 +129,7 @@ bool Mywin::on_ui(std::function<void()> work) {
             ui_pending_.remove(request);
         }
         try {
+            build_other_screens();
             request->work();
             request->finish(ui_request::state::done);
         } catch (...) {
