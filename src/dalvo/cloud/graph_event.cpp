@@ -2,9 +2,8 @@
 
 #include <cstdio>
 
-#include <date/tz.h>
-
 #include "dalvo/cloud/cloud_error.hpp"
+#include "platform/timezones.hpp"
 
 namespace dalvo::cloud::graph {
 
@@ -33,30 +32,21 @@ struct wall_clock {
     int year, month, day, hour, minute;
 };
 
-date::local_seconds local_of(const wall_clock& at) {
-    using namespace std::chrono;
-    return date::local_days{date::year{at.year} / at.month / at.day} + hours{at.hour} + minutes{at.minute};
-}
-
 // `at` read in `from` as the wall clock of `to`. An unknown zone name leaves it as it is.
 wall_clock moved(const wall_clock& at, const std::string& from, const std::string& to) {
     if (from.empty() || from == to) return at;
-    const date::time_zone* source;
-    const date::time_zone* target;
     try {
-        source = date::locate_zone(from);
-        target = date::locate_zone(to);
-    } catch (const std::runtime_error&) {
+        platform::tz::local_time wall;
+        wall.year = at.year;
+        wall.month = at.month;
+        wall.day = at.day;
+        wall.hour = at.hour;
+        wall.minute = at.minute;
+        const platform::tz::local_time local = platform::tz::at_instant(platform::tz::instant_of(wall, from), to);
+        return {local.year, local.month, local.day, local.hour, local.minute};
+    } catch (const platform::tz::unknown_zone&) {
         return at;
     }
-    auto instant = source->to_sys(local_of(at), date::choose::earliest);
-    auto local = target->to_local(instant);
-    auto days = date::floor<date::days>(local);
-    date::year_month_day ymd{days};
-    date::hh_mm_ss<std::chrono::seconds> time{date::floor<std::chrono::seconds>(local - days)};
-    return {static_cast<int>(ymd.year()), static_cast<int>(static_cast<unsigned>(ymd.month())),
-            static_cast<int>(static_cast<unsigned>(ymd.day())), static_cast<int>(time.hours().count()),
-            static_cast<int>(time.minutes().count())};
 }
 
 std::string wall_text(int year, int month, int day, int hour, int minute) {
