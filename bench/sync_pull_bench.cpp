@@ -21,6 +21,7 @@
 #include "dalvo/data_files.hpp"
 #include "fakes/fake_google.hpp"
 #include "persk/persk.hpp"
+#include "unit/support/local_time.hpp"
 
 namespace {
 
@@ -100,13 +101,7 @@ void parse_pages(benchmark::State& state) {
 BENCHMARK(parse_pages)->Unit(benchmark::kMillisecond);
 
 // The upkeep's present: before every sample record.
-const dalvo::wall_clock present = [] {
-    platform::tz::local_time t;
-    t.year = 2080;
-    t.month = 1;
-    t.day = 1;
-    return t;
-};
+const dalvo::wall_clock present = [] { return test_support::local_time_at(2080, 1, 1, 0, 0); };
 
 void pull_into_store(benchmark::State& state) {
     for (auto _ : state) {

@@ -266,11 +266,13 @@ TEST_F(microsoft_cloud, an_event_gives_what_the_callers_read) {
 TEST_F(microsoft_cloud, an_event_that_cannot_be_read_is_left_out_and_its_id_still_listed) {
     const std::string good = microsoft.add_event(work, {{"subject", "Readable"}, {"start", utc_start("2024-01-15T09:30:00")}});
     const std::string bad = microsoft.add_event(work, {{"subject", "No start"}, {"start", {{"timeZone", "UTC"}}}});
+    const std::string impossible =
+        microsoft.add_event(work, {{"subject", "Month 13"}, {"start", utc_start("2024-13-01T09:30:00")}});
     auto client = account();
     const cloud::outlook_listing listing = client->list_events(client->calendar("Calendar"));
     ASSERT_EQ(listing.events.size(), 1u);
     EXPECT_EQ(listing.events[0].subject, "Readable");
-    EXPECT_EQ(listing.ids, (std::set<std::string>{good, bad}));
+    EXPECT_EQ(listing.ids, (std::set<std::string>{good, bad, impossible}));
 }
 
 TEST_F(microsoft_cloud, one_event_by_id_or_none) {

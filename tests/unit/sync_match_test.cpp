@@ -8,6 +8,7 @@
 #include "dalvo/dates.hpp"
 #include "dalvo/sync/match.hpp"
 #include "platform/timezones.hpp"
+#include "unit/support/local_time.hpp"
 
 using dalvo::cloud_service;
 
@@ -60,22 +61,9 @@ persk::event_record wizard(int day, std::string text) {
 long long before_every_record() { return dalvo::wall_microseconds(2031, 1, 1, 0, 0); }
 long long after_every_record() { return dalvo::wall_microseconds(2032, 1, 1, 0, 0); }
 
-// The upkeep's present: after every record of these tests.
-const dalvo::wall_clock in_2032 = [] {
-    platform::tz::local_time t;
-    t.year = 2032;
-    t.month = 1;
-    t.day = 1;
-    return t;
-};
-// Before every record.
-const dalvo::wall_clock in_2030 = [] {
-    platform::tz::local_time t;
-    t.year = 2030;
-    t.month = 1;
-    t.day = 1;
-    return t;
-};
+// The upkeep's present: after every record of these tests, or before every one.
+const dalvo::wall_clock in_2032 = [] { return test_support::local_time_at(2032, 1, 1, 0, 0); };
+const dalvo::wall_clock in_2030 = [] { return test_support::local_time_at(2030, 1, 1, 0, 0); };
 
 dalvo::pulled_event from_google(persk::event_record r) { return {std::move(r), cloud_service::google}; }
 dalvo::pulled_event from_outlook(persk::event_record r) { return {std::move(r), cloud_service::outlook}; }

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "dalvo/cloud/cloud_error.hpp"
+#include "dalvo/dates.hpp"
 #include "platform/timezones.hpp"
 
 namespace dalvo::cloud::graph {
@@ -28,22 +29,13 @@ std::string frequency_word(const std::string& pattern) {
     return word;
 }
 
-struct wall_clock {
-    int year, month, day, hour, minute;
-};
+using wall_clock = platform::tz::local_time;
 
 // `at` read in `from` as the wall clock of `to`. An unknown zone name leaves it as it is.
 wall_clock moved(const wall_clock& at, const std::string& from, const std::string& to) {
     if (from.empty() || from == to) return at;
     try {
-        platform::tz::local_time wall;
-        wall.year = at.year;
-        wall.month = at.month;
-        wall.day = at.day;
-        wall.hour = at.hour;
-        wall.minute = at.minute;
-        const platform::tz::local_time local = platform::tz::at_instant(platform::tz::instant_of(wall, from), to);
-        return {local.year, local.month, local.day, local.hour, local.minute};
+        return platform::tz::at_instant(platform::tz::instant_of(at, from), to);
     } catch (const platform::tz::unknown_zone&) {
         return at;
     }
@@ -76,7 +68,8 @@ outlook_event read_event(const nlohmann::json& resource, const std::string& cale
     const auto& start = object_at(resource, "start");
     wall_clock at{};
     if (std::sscanf(text_at(start, "dateTime").c_str(), "%d-%d-%dT%d:%d", &at.year, &at.month, &at.day, &at.hour,
-                    &at.minute) != 5)
+                    &at.minute) != 5 ||
+        !is_valid_date_time(at.year, at.month, at.day, at.hour, at.minute))
         throw cloud_error("Microsoft Graph: an event without a readable start");
     // All-day events have no instant: their date stands as it is.
     bool all_day = resource.contains("isAllDay") && resource["isAllDay"].is_boolean() && resource["isAllDay"].get<bool>();
