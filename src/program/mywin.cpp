@@ -10,6 +10,7 @@
 #include "platform/config.hpp"
 #include "platform/timezones.hpp"
 #include "platform/vantrel.hpp"
+#include "dalvo/cloud/json_api.hpp"
 #include "dalvo/data_files.hpp"
 #include "dalvo/fix_events.hpp"
 
@@ -150,4 +151,6 @@ void Mywin::close_ui_gate() {
         dropped.swap(ui_pending_);
     }
     for (auto& request : dropped) request->finish(ui_request::state::dropped);
+    // A pull waiting to retry a throttled service gives up, so the exit does not wait for it.
+    dalvo::cloud::end_retry_waits();
 }
