@@ -8,9 +8,10 @@ namespace {
 
 namespace ical = dalvo::ical;
 
-bool read_events(std::string_view text, std::vector<ical::read_event>& events, std::string& error) {
+template <class work>
+bool without_throwing(std::string& error, work&& step) {
     try {
-        events = ical::read_events(text);
+        step();
         return true;
     } catch (const std::exception& failure) {
         error = failure.what();
@@ -18,14 +19,12 @@ bool read_events(std::string_view text, std::vector<ical::read_event>& events, s
     }
 }
 
+bool read_events(std::string_view text, std::vector<ical::read_event>& events, std::string& error) {
+    return without_throwing(error, [&] { events = ical::read_events(text); });
+}
+
 bool write_events(const std::vector<persk::event_record>& events, std::string& text, std::string& error) {
-    try {
-        text = ical::write_events(events);
-        return true;
-    } catch (const std::exception& failure) {
-        error = failure.what();
-        return false;
-    }
+    return without_throwing(error, [&] { text = ical::write_events(events); });
 }
 
 const ical::plugin_api::table operations{read_events, write_events};
