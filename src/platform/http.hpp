@@ -27,6 +27,10 @@ struct response {
 };
 
 std::string url_encode(const std::string& text);
+// Percent-decoding ("+" stays); empty when the text cannot be decoded.
+std::optional<std::string> url_decode(const std::string& text);
+// A date as HTTP writes it ("Tue, 05 Mar 2024 09:15:02 GMT"); empty when the text is none.
+std::optional<std::chrono::system_clock::time_point> http_date(const std::string& text);
 // "a=1&b=2", each name and value encoded.
 std::string form_encode(const fields& form);
 // `url` with the query `form` appended ("?" or "&").
@@ -51,7 +55,7 @@ public:
 private:
     response perform(const std::string& method, const std::string& url, const std::string* body,
                      const std::string& content_type, const std::string& bearer, const fields& extra_headers);
-    void* curl_;
+    void* curl_;  // the client's connection
     std::chrono::milliseconds timeout_;
 };
 

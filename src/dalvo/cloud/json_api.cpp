@@ -6,8 +6,6 @@
 #include <ctime>
 #include <random>
 
-#include <curl/curl.h>
-
 #include "dalvo/bounded_json.hpp"
 #include "dalvo/cloud/cloud_error.hpp"
 #include "platform/log.hpp"
@@ -24,12 +22,7 @@ std::string url_decode(const std::string& text) {
     std::string spaced = text;
     for (char& c : spaced)
         if (c == '+') c = ' ';
-    int length = 0;
-    char* decoded = curl_easy_unescape(nullptr, spaced.data(), static_cast<int>(spaced.size()), &length);
-    if (!decoded) return spaced;
-    std::string out(decoded, static_cast<size_t>(length));
-    curl_free(decoded);
-    return out;
+    return http::url_decode(spaced).value_or(spaced);
 }
 
 const std::string* header(const http::response& answer, const std::string& name) {
@@ -39,11 +32,7 @@ const std::string* header(const http::response& answer, const std::string& name)
 }
 
 // A date as HTTP writes it ("Tue, 05 Mar 2024 09:15:02 GMT").
-std::optional<time_point> http_date(const std::string& text) {
-    const time_t seconds = curl_getdate(text.c_str(), nullptr);
-    if (seconds < 0) return std::nullopt;
-    return std::chrono::system_clock::from_time_t(seconds);
-}
+std::optional<time_point> http_date(const std::string& text) { return http::http_date(text); }
 
 bool throttled_or_out(long status) {
     return status == 429 || status == 500 || status == 502 || status == 503 || status == 504;

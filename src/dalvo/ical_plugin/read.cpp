@@ -1,3 +1,4 @@
+// Reading calendars with libical, inside the iCalendar plugin.
 #include "dalvo/ical_read.hpp"
 
 #include <algorithm>
@@ -162,15 +163,6 @@ std::vector<icalcomponent*> calendars_of(icalcomponent* root) {
 }
 
 }  // namespace
-
-std::string answer_of(std::string_view partstat) {
-    std::string word(partstat);
-    std::transform(word.begin(), word.end(), word.begin(), [](unsigned char c) { return std::toupper(c); });
-    if (word == "ACCEPTED") return "attending";
-    if (word == "TENTATIVE") return "tentative";
-    if (word == "DECLINED") return "declined";
-    return "unconfirmed";
-}
 
 std::vector<read_event> read_events(std::string_view raw) {
     if (raw.starts_with("\xEF\xBB\xBF")) raw.remove_prefix(3);  // a byte-order mark some programs write

@@ -1,3 +1,4 @@
+// Writing calendars with libical, inside the iCalendar plugin.
 #include "dalvo/ical_write.hpp"
 
 #include <cstdio>

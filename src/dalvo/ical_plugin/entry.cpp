@@ -1,0 +1,34 @@
+// The iCalendar plugin's entry: its reading and writing with every failure turned into text.
+#include <exception>
+
+#include "dalvo/ical_plugin.hpp"
+#include "dalvo/ical_write.hpp"
+
+namespace {
+
+namespace ical = dalvo::ical;
+
+template <class work>
+bool without_throwing(std::string& error, work&& step) {
+    try {
+        step();
+        return true;
+    } catch (const std::exception& failure) {
+        error = failure.what();
+        return false;
+    }
+}
+
+bool read_events(std::string_view text, std::vector<ical::read_event>& events, std::string& error) {
+    return without_throwing(error, [&] { events = ical::read_events(text); });
+}
+
+bool write_events(const std::vector<persk::event_record>& events, std::string& text, std::string& error) {
+    return without_throwing(error, [&] { text = ical::write_events(events); });
+}
+
+const ical::plugin_api::table operations{read_events, write_events};
+
+}  // namespace
+
+extern "C" __attribute__((visibility("default"))) const void* merivane_ical_entry() { return &operations; }
