@@ -70,6 +70,9 @@ public:
     void showpanel(wxWindow* panel);
     // Puts a screen or sub-screen panel in the window's layout, where it fills the window while shown.
     void fill_window_with(wxWindow* panel);
+    // Takes a sub-screen's panel out of sight and out of the layout; it is freed after the event in
+    // hand.
+    void retire_subscreen(wxWindow* panel);
     // A screen's "Screen Selection." list, its own row focused and selected before the switch is bound.
     platform::report_list* make_screen_list(wxWindow* panel, int own_row);
     wxAcceleratorTable accel_tbl;

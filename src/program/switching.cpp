@@ -1,6 +1,7 @@
 // Moving between the five screens, and the keyboard shortcuts of each.
 #include <vector>
 
+#include <wx/app.h>
 #include <wx/sizer.h>
 
 #include "platform/accessible.hpp"
@@ -31,6 +32,15 @@ platform::report_list* Mywin::make_screen_list(wxWindow* panel, int own_row) {
 
 void Mywin::fill_window_with(wxWindow* panel) {
     if (GetSizer() && !panel->GetContainingSizer()) GetSizer()->Add(panel, 1, wxEXPAND);
+}
+
+void Mywin::retire_subscreen(wxWindow* panel) {
+    if (!panel) return;
+    panel->Hide();
+    if (wxSizer* holder = panel->GetContainingSizer()) holder->Detach(panel);
+    // Freed once the event in hand is over: the panel may hold the control whose key or click is
+    // being handled right now, and freeing it under that handler would corrupt memory.
+    wxTheApp->ScheduleForDestruction(panel);
 }
 
 void Mywin::changescreen_to(const std::string& name) {

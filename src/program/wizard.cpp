@@ -11,7 +11,7 @@ void Mywin::nes(wxCommandEvent&) {
 
 void Mywin::previous_event_screen(wxCommandEvent&) {
     persk::event_stage -= 1;
-    p2->Destroy();
+    retire_wizard_panel();
     new_event();
 }
 
@@ -19,8 +19,22 @@ void Mywin::end_event(wxCommandEvent&) {
     close_wizard();
 }
 
+void Mywin::retire_wizard_panel() {
+    if (!p2) return;
+    wxPanel* going = p2;
+    // Nothing may reach the controls of a panel that is going.
+    p2 = nullptr;
+    yrs = mns = dys = hrs = mins = nullptr;
+    yrs2 = reps = ala = alac = nullptr;
+    rm1 = rm2 = rm3 = nullptr;
+    t1 = nullptr;
+    // The close, the step back and the finish run inside a handler of one of the panel's own
+    // controls (Enter in the description, a button, Alt+N or Alt+F in a list).
+    retire_subscreen(going);
+}
+
 void Mywin::close_wizard() {
-    p2->Destroy();
+    retire_wizard_panel();
     // The wizard always returns to the Events screen, whichever screen it was entered from.
     persk::which.reset();
     changescreen(persk::fake_event("Events."));

@@ -102,7 +102,7 @@ void offer_report() {
 void Mywin::next_event_screen(wxCommandEvent&) {
     if (persk::event_stage == -1) {
         persk::event_stage = 0;
-        p2->Destroy();
+        retire_wizard_panel();
         new_event();
     } else if (persk::event_stage == 1) {
         finish_event();
@@ -117,7 +117,7 @@ void Mywin::advance_event_stage() {
     persk::event_temp[2] = focused_text(dys);
     persk::event_temp[3] = focused_text(hrs);
     persk::event_temp[4] = focused_text(mins);
-    p2->Destroy();
+    retire_wizard_panel();
     persk::event_stage += 1;
     new_event();
 }

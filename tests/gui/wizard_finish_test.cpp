@@ -262,6 +262,37 @@ TEST_F(wizard_finish, real_keys_lead_through_both_stages_to_the_finish) {
     EXPECT_TRUE(back_on_events());
 }
 
+// Enter in the description finishes inside the field's own key handler: the panel holding the
+// field must outlive that handler, and the keyboard must work afterwards.
+TEST_F(wizard_finish, real_enter_in_the_description_finishes_and_the_keyboard_goes_on) {
+    window->Raise();
+    gui_test::pump_until([&] { return wxWindow::FindFocus() == window->info1; });
+    nes();
+    to_details("2027", "December", "24", "18", "30");
+    window->t1->SetFocus();
+    ASSERT_TRUE(gui_test::pump_until([&] { return wxWindow::FindFocus() == window->t1; }));
+    wxUIActionSimulator keys;
+    keys.Text("Haircut");
+    ASSERT_TRUE(gui_test::pump_until([&] { return window->t1 && window->t1->GetValue() == "Haircut"; }));
+    keys.Char(WXK_RETURN);
+    ASSERT_TRUE(gui_test::pump_until([&] { return stored().size() == 1; }));
+    EXPECT_EQ(stored()[0].text, "Haircut");
+    EXPECT_TRUE(gui_test::pump_until([&] { return back_on_events() && window->GetChildren().size() == 5; }))
+        << window->GetChildren().size() << " children";
+    EXPECT_EQ(window->p2, nullptr);
+    EXPECT_EQ(window->t1, nullptr);
+
+    // The keyboard reaches the screens again: Alt+1, then Alt+N and Close.
+    gui_test::pump_until([&] { return wxWindow::FindFocus() == window->info4; });
+    keys.Char('1', wxMOD_ALT);
+    ASSERT_TRUE(gui_test::pump_until([] { return persk::which == "Main Screen."; }));
+    EXPECT_TRUE(window->mainpanel->IsShown());
+    gui_test::pump_until([&] { return wxWindow::FindFocus() == window->info1; });
+    keys.Char('n', wxMOD_ALT);
+    EXPECT_TRUE(gui_test::pump_until([&] { return wizard_panels().size() == 1 && window->yrs; }));
+    EXPECT_FALSE(window->mainpanel->IsShown());
+}
+
 TEST_F(wizard_finish, marked_calendars_split_by_service_and_stay_local_without_a_sign_in) {
     struct split_case {
         std::vector<std::string> google, outlook;
