@@ -53,13 +53,8 @@ void Mywin::show_event(platform::list_event& event) {
             program::say("I could not find the selected event.", "something went wrong.");
             return;
         }
-        // A view left open behind another screen is closed before the new one opens.
-        if (lam) {
-            wxPanel* earlier = lam;
-            lam = nullptr;
-            t4 = nullptr;
-            earlier->Destroy();
-        }
+        // A view left open (or any other sub-screen) is closed before the new one opens.
+        close_subscreens();
         eventspanel->Hide();
 
         lam = new wxPanel(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxWANTS_CHARS);
@@ -86,15 +81,17 @@ void Mywin::show_event(platform::list_event& event) {
     });
 }
 
+void Mywin::close_event_information() {
+    if (!lam) return;
+    // The panel holds the button whose handler may be running: it goes once that is over.
+    wxPanel* closing = lam;
+    lam = nullptr;
+    t4 = nullptr;
+    retire_subscreen(closing);
+}
+
 void Mywin::clam(wxCommandEvent&) {
-    if (lam) {
-        // The panel holds the button whose handler this is: it goes once the handler has returned.
-        wxPanel* closing = lam;
-        lam = nullptr;
-        t4 = nullptr;
-        closing->Hide();
-        CallAfter([closing] { closing->Destroy(); });
-    }
+    close_event_information();
     showpanel(eventspanel);
     events->SetFocus();
 }

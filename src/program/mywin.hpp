@@ -67,7 +67,11 @@ public:
     void alt4(wxCommandEvent& event);
     void alt5(wxCommandEvent& event);
     void hide(wxCommandEvent& event);
+    // Shows a sub-screen's panel; a screen's panel is shown through the switch.
     void showpanel(wxWindow* panel);
+    // Closes every open sub-screen: the clock ones, the calendar picker, the day view or notes
+    // editor, the event information and the wizard.
+    void close_subscreens();
     // Puts a screen or sub-screen panel in the window's layout, where it fills the window while shown.
     void fill_window_with(wxWindow* panel);
     // Takes a sub-screen's panel out of sight and out of the layout; it is freed after the event in

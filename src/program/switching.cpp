@@ -46,8 +46,8 @@ void Mywin::retire_subscreen(wxWindow* panel) {
 void Mywin::changescreen_to(const std::string& name) {
     if (persk::which == name) return;
     persk::which = name;
-    close_clock_subscreens();
-    close_picker();
+    // Exactly one screen or sub-screen is shown: whatever sub-screen is open closes.
+    close_subscreens();
     wxWindow* focus_before = FindFocus();
     const screen screens[] = {
         {"Main Screen.", mainpanel, info1}, {"Clock.", timepanel, info2},     {"Calendar.", calendarpanel, info3},
@@ -133,7 +133,27 @@ void Mywin::hide(wxCommandEvent&) {
     Hide();
 }
 
+void Mywin::close_subscreens() {
+    close_clock_subscreens();
+    close_picker();
+    close_day_panel();
+    close_event_information();
+    retire_wizard_panel();
+}
+
 void Mywin::showpanel(wxWindow* panel) {
+    // A screen shown directly (the wake-up, the close of the event information) is a switch to
+    // it: the other screens and any sub-screen go, and its shortcuts are installed.
+    const screen screens[] = {
+        {"Main Screen.", mainpanel, info1}, {"Clock.", timepanel, info2},     {"Calendar.", calendarpanel, info3},
+        {"Events.", eventspanel, info4},    {"Settings.", settingspanel, info5},
+    };
+    for (const screen& each : screens) {
+        if (each.panel != panel) continue;
+        persk::which.reset();
+        changescreen_to(each.name);
+        return;
+    }
     fill_window_with(panel);
     panel->Show();
     panel->Fit();

@@ -2,7 +2,8 @@
 #include "program/mywin.hpp"
 
 void Mywin::nes(wxCommandEvent&) {
-    // Only the five screens: a sub-screen open at this moment stays shown beside the wizard.
+    // The wizard is the one thing shown: an open sub-screen closes, and the five screens hide.
+    close_subscreens();
     for (wxPanel* panel : {mainpanel, timepanel, calendarpanel, eventspanel, settingspanel}) panel->Hide();
     persk::event_stage = 0;
     persk::event_temp.assign(11, persk::wizard_slot{0});
