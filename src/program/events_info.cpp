@@ -62,8 +62,10 @@ void Mywin::show_event(platform::list_event& event) {
         auto* box = new wxBoxSizer(wxVERTICAL);
         auto* row_sizer = new wxBoxSizer(wxHORIZONTAL);
         box->Add(row_sizer);
-        row_sizer->Add(new wxStaticText(lam, -1, "Event information."), 1, wxEXPAND | wxALL, 5);
-        t4 = new wxTextCtrl(lam, wxID_ANY, wxString(), wxDefaultPosition, wxSize(900, 800),
+        row_sizer->Add(new wxStaticText(lam, -1, "Event information."), 0, wxEXPAND | wxALL, 5);
+        // Sized so that the panel, whose stretching controls all take the widest one's width,
+        // fits a window of 1024 by 768 pixels.
+        t4 = new wxTextCtrl(lam, wxID_ANY, wxString(), wxDefaultPosition, wxSize(400, 400),
                             wxTE_MULTILINE | wxTE_READONLY);
         t4->Bind(wxEVT_SET_FOCUS, &Mywin::lyricsfocus, this);
         t4->Bind(wxEVT_KILL_FOCUS, &Mywin::lyricsend, this);
