@@ -85,6 +85,11 @@ void Mywin::show_event(platform::list_event& event) {
 
 void Mywin::close_event_information() {
     if (!lam) return;
+    // The field may be freed after the window itself: its handlers go with the view.
+    if (t4) {
+        t4->Unbind(wxEVT_SET_FOCUS, &Mywin::lyricsfocus, this);
+        t4->Unbind(wxEVT_KILL_FOCUS, &Mywin::lyricsend, this);
+    }
     // The panel holds the button whose handler may be running: it goes once that is over.
     wxPanel* closing = lam;
     lam = nullptr;

@@ -131,6 +131,8 @@ public:
 
 private:
     void bind_shortcut_commands();
+    // Unbinds the focus handlers of the window's fields (see the destructor).
+    void release_field_handlers();
     struct ui_request;
     // Drops every request a worker still waits on; later requests are refused.
     void close_ui_gate();
