@@ -8,6 +8,7 @@
 #include <libical/ical.h>
 
 #include "dalvo/ical_utf8.hpp"
+#include "dalvo/ical_zones.hpp"
 
 namespace dalvo::ical {
 
@@ -120,18 +121,21 @@ bool is_calendar_time(const icaltimetype& t) {
     return t.is_date || (t.hour >= 0 && t.hour <= 23 && t.minute >= 0 && t.minute <= 59);
 }
 
-read_event event_of(icalcomponent* event) {
+read_event event_of(icalcomponent* event, icalcomponent* calendar, const std::string& local_zone) {
     read_event out;
     icalproperty* start = icalcomponent_get_first_property(event, ICAL_DTSTART_PROPERTY);
     if (!start) throw read_error("an event has no start that can be read");
-    // The property's own value: no zone is applied, so the fields stay as the file wrote them.
     const icaltimetype when = icalproperty_get_dtstart(start);
     if (icaltime_is_null_time(when) || !is_calendar_time(when)) throw read_error("an event has no start that can be read");
-    out.year = when.year;
-    out.month = when.month;
-    out.day = when.day;
-    out.hour = when.is_date ? 0 : when.hour;
-    out.minute = when.is_date ? 0 : when.minute;
+    const char* zone = nullptr;
+    if (icalparameter* tzid = icalproperty_get_first_parameter(start, ICAL_TZID_PARAMETER))
+        zone = icalparameter_get_tzid(tzid);
+    const wall_time local = local_start(when, zone, calendar, local_zone);
+    out.year = local.year;
+    out.month = local.month;
+    out.day = local.day;
+    out.hour = local.hour;
+    out.minute = local.minute;
     out.summary = text_property(event, ICAL_SUMMARY_PROPERTY, "SUMMARY");
     out.description = text_property(event, ICAL_DESCRIPTION_PROPERTY, "DESCRIPTION");
     out.location = text_property(event, ICAL_LOCATION_PROPERTY, "LOCATION").value_or("");
@@ -172,7 +176,7 @@ std::string answer_of(std::string_view partstat) {
     return "unconfirmed";
 }
 
-std::vector<read_event> read_events(std::string_view raw) {
+std::vector<read_event> read_events(std::string_view raw, const std::string& local_zone) {
     if (raw.starts_with("\xEF\xBB\xBF")) raw.remove_prefix(3);  // a byte-order mark some programs write
     const std::string text = valid_utf8(raw);
     check_outline(text);
@@ -183,7 +187,7 @@ std::vector<read_event> read_events(std::string_view raw) {
     for (icalcomponent* calendar : calendars_of(root.get())) {
         for (icalcomponent* e = icalcomponent_get_first_component(calendar, ICAL_VEVENT_COMPONENT); e;
              e = icalcomponent_get_next_component(calendar, ICAL_VEVENT_COMPONENT)) {
-            events.push_back(event_of(e));
+            events.push_back(event_of(e, calendar, local_zone));
         }
     }
     return events;

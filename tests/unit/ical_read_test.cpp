@@ -7,6 +7,8 @@
 
 #include "dalvo/ical_read.hpp"
 #include "platform/paths.hpp"
+#include "platform/timezones.hpp"
+#include "platform/windows_zones.hpp"
 
 namespace {
 
@@ -36,10 +38,10 @@ std::string calendar_with(const std::string& event_lines) {
            event_lines + "END:VEVENT\r\nEND:VCALENDAR\r\n";
 }
 
-TEST(ical_read, google_export_zoned_utc_and_all_day_starts_keep_their_written_fields) {
-    const auto events = read_events(fixture("google.ics"));
+TEST(ical_read, google_export_zoned_utc_and_all_day_starts_on_the_local_clock) {
+    const auto events = read_events(fixture("google.ics"), "Europe/London");
     ASSERT_EQ(events.size(), 3u);
-    // TZID, UTC and a date: the fields as written, nothing converted.
+    // TZID and UTC read on a London clock, where they fall at the times written; a date as it is.
     EXPECT_EQ(start_of(events[0]), "2027-3-17 9:5");
     EXPECT_EQ(start_of(events[1]), "2027-3-18 14:0");
     EXPECT_EQ(start_of(events[2]), "2027-12-1 0:0");
@@ -62,10 +64,11 @@ TEST(ical_read, google_export_zoned_utc_and_all_day_starts_keep_their_written_fi
 }
 
 TEST(ical_read, outlook_save_rsvp_is_no_answer_and_non_ascii_text_stays) {
-    const auto events = read_events(fixture("outlook.ics"));
+    const auto events = read_events(fixture("outlook.ics"), "Europe/London");
     ASSERT_EQ(events.size(), 1u);  // the VALARM inside the event is no event of its own
     const read_event& e = events[0];
-    EXPECT_EQ(start_of(e), "2027-4-2 10:30");
+    // 10:30 in Berlin's summer time is 09:30 in London's.
+    EXPECT_EQ(start_of(e), "2027-4-2 9:30");
     EXPECT_EQ(e.summary, "Übergabe an das Team");
     EXPECT_EQ(e.description, "Bitte pünktlich sein. Ärger vermeiden!\n\nTagesordnung folgt.\n");
     EXPECT_EQ(e.location, "Besprechungsraum Süd");
@@ -150,6 +153,54 @@ TEST(ical_read, what_is_no_whole_calendar_is_refused) {
         {"components nested without end", deep},
     };
     for (const auto& c : cases) EXPECT_THROW(read_events(c.text), read_error) << c.what;
+}
+
+// A start with a zone is read on the local clock; a floating one and a date as written.
+TEST(ical_read, zoned_starts_are_converted_to_the_local_zone) {
+    const std::string office_zone =
+        "BEGIN:VTIMEZONE\r\nTZID:My Office\r\nBEGIN:STANDARD\r\nDTSTART:19700101T000000\r\n"
+        "TZOFFSETFROM:+0300\r\nTZOFFSETTO:+0300\r\nEND:STANDARD\r\nEND:VTIMEZONE\r\n";
+    const struct {
+        const char* what;
+        std::string start;
+        const char* local_zone;
+        const char* expected;
+    } cases[] = {
+        {"UTC", "DTSTART:20270115T130000Z", "Europe/London", "2027-1-15 13:0"},
+        {"UTC in summer", "DTSTART:20270701T120000Z", "Europe/London", "2027-7-1 13:0"},
+        {"UTC past midnight", "DTSTART:20271231T233000Z", "Asia/Tokyo", "2028-1-1 8:30"},
+        {"a TZID in winter", "DTSTART;TZID=America/New_York:20270115T080000", "Europe/London", "2027-1-15 13:0"},
+        {"a TZID in summer", "DTSTART;TZID=America/New_York:20270701T080000", "Europe/London", "2027-7-1 13:0"},
+        {"a quoted TZID", "DTSTART;TZID=\"Europe/Berlin\":20270402T103000", "Europe/London", "2027-4-2 9:30"},
+        {"a Windows zone name", "DTSTART;TZID=\"W. Europe Standard Time\":20270402T103000", "Europe/London",
+         "2027-4-2 9:30"},
+        {"another Windows zone name", "DTSTART;TZID=Eastern Standard Time:20270115T080000", "Europe/London",
+         "2027-1-15 13:0"},
+        {"the file's own zone", "DTSTART;TZID=My Office:20270115T150000", "Europe/London", "2027-1-15 12:0"},
+        {"a zone known nowhere", "DTSTART;TZID=Atlantis:20270115T080000", "Europe/London", "2027-1-15 8:0"},
+        {"floating", "DTSTART:20270115T080000", "Asia/Tokyo", "2027-1-15 8:0"},
+        {"all day", "DTSTART;VALUE=DATE:20270115", "Asia/Tokyo", "2027-1-15 0:0"},
+        {"all day with a zone", "DTSTART;VALUE=DATE;TZID=America/New_York:20270115", "Asia/Tokyo", "2027-1-15 0:0"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string text = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Test//EN\r\n" + office_zone +
+                                 "BEGIN:VEVENT\r\n" + c.start + "\r\nSUMMARY:x\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n";
+        const auto events = read_events(text, c.local_zone);
+        ASSERT_EQ(events.size(), 1u);
+        EXPECT_EQ(start_of(events[0]), c.expected);
+    }
+}
+
+TEST(ical_read, every_windows_zone_name_names_a_zone_of_the_database) {
+    ASSERT_GT(platform::tz::windows_zone_names().size(), 130u);
+    for (const auto& [name, zone] : platform::tz::windows_zone_names()) {
+        EXPECT_TRUE(platform::tz::is_zone(zone)) << name << " " << zone;
+        EXPECT_EQ(platform::tz::zone_of_windows_name(name), zone);
+    }
+    EXPECT_EQ(platform::tz::zone_of_windows_name("GMT Standard Time"), "Europe/London");
+    EXPECT_EQ(platform::tz::zone_of_windows_name("w. europe standard time"), "Europe/Berlin");
+    EXPECT_EQ(platform::tz::zone_of_windows_name("Europe/Berlin"), std::nullopt);
 }
 
 TEST(ical_read, a_folded_begin_line_counts_as_the_begin_it_is) {

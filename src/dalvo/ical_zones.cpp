@@ -1,0 +1,71 @@
+#include "dalvo/ical_zones.hpp"
+
+#include <optional>
+#include <string_view>
+
+#include "dalvo/occurrences.hpp"
+#include "platform/timezones.hpp"
+#include "platform/windows_zones.hpp"
+
+namespace dalvo::ical {
+
+namespace {
+
+long long utc_seconds(const icaltimetype& t) {
+    return ((day_number(t.year, t.month, t.day) * 24 + t.hour) * 60 + t.minute) * 60LL + t.second;
+}
+
+// A TZID as written may be quoted, and may begin with "/" (a globally unique name).
+std::string zone_name(std::string_view tzid) {
+    if (tzid.size() >= 2 && tzid.front() == '"' && tzid.back() == '"') tzid = tzid.substr(1, tzid.size() - 2);
+    if (!tzid.empty() && tzid.front() == '/') tzid.remove_prefix(1);
+    return std::string(tzid);
+}
+
+// The instant at which the clock of the zone named `tzid` reads `when`, when the zone is known.
+std::optional<long long> instant_in(const icaltimetype& when, const char* tzid, icalcomponent* calendar) {
+    const std::string name = zone_name(tzid);
+    platform::tz::local_time reading;
+    reading.year = when.year;
+    reading.month = when.month;
+    reading.day = when.day;
+    reading.hour = when.hour;
+    reading.minute = when.minute;
+    reading.second = when.second;
+    if (platform::tz::is_zone(name)) return platform::tz::instant_of(reading, name);
+    if (auto windows = platform::tz::zone_of_windows_name(name); windows && platform::tz::is_zone(*windows))
+        return platform::tz::instant_of(reading, *windows);
+    // The file's own definition of the zone.
+    if (icaltimezone* own = calendar ? icalcomponent_get_timezone(calendar, tzid) : nullptr) {
+        icaltimetype converted = when;
+        converted.zone = nullptr;
+        icaltimezone_convert_time(&converted, own, icaltimezone_get_utc_timezone());
+        return utc_seconds(converted);
+    }
+    return std::nullopt;
+}
+
+wall_time as_written(const icaltimetype& when) {
+    if (when.is_date) return {when.year, when.month, when.day, 0, 0};
+    return {when.year, when.month, when.day, when.hour, when.minute};
+}
+
+}  // namespace
+
+wall_time local_start(const icaltimetype& when, const char* tzid, icalcomponent* calendar,
+                      const std::string& local_zone) {
+    if (when.is_date) return as_written(when);
+    std::optional<long long> instant;
+    if (icaltime_is_utc(when)) {
+        instant = utc_seconds(when);
+    } else if (tzid && *tzid) {
+        instant = instant_in(when, tzid, calendar);
+    }
+    if (!instant) return as_written(when);
+    const platform::tz::local_time local = platform::tz::at_instant(*instant, local_zone);
+    // A zone that moves the start past the calendar's years keeps it as written.
+    if (local.year < 1 || local.year > 9999) return as_written(when);
+    return {local.year, local.month, local.day, local.hour, local.minute};
+}
+
+}  // namespace dalvo::ical
