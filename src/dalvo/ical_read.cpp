@@ -74,26 +74,15 @@ std::string text_of(const char* value) {
     return value ? std::string(value) : std::string();
 }
 
-// libical drops a property with an empty value and leaves an X-LIC-ERROR in its place; an
-// empty DESCRIPTION is still a description (the empty text), so it is found again here.
-bool has_empty(icalcomponent* event, const char* property_name) {
-    const std::string said = std::string("No value for ") + property_name + " property";
-    for (icalproperty* p = icalcomponent_get_first_property(event, ICAL_XLICERROR_PROPERTY); p;
-         p = icalcomponent_get_next_property(event, ICAL_XLICERROR_PROPERTY)) {
-        const char* message = icalproperty_get_xlicerror(p);
-        if (message && std::string_view(message).starts_with(said)) return true;
-    }
-    return false;
-}
-
-std::optional<std::string> text_property(icalcomponent* event, icalproperty_kind kind, const char* name) {
-    if (icalproperty* p = icalcomponent_get_first_property(event, kind)) {
-        const icalvalue* value = icalproperty_get_value(p);
-        if (value && icalvalue_isa(value) == ICAL_TEXT_VALUE) return text_of(icalvalue_get_text(value));
-        return text_of(icalproperty_get_value_as_string(p));
-    }
-    if (has_empty(event, name)) return std::string();
-    return std::nullopt;
+// A text that is empty or only white space counts as none.
+std::optional<std::string> text_property(icalcomponent* event, icalproperty_kind kind) {
+    icalproperty* p = icalcomponent_get_first_property(event, kind);
+    if (!p) return std::nullopt;
+    const icalvalue* value = icalproperty_get_value(p);
+    std::string text = value && icalvalue_isa(value) == ICAL_TEXT_VALUE ? text_of(icalvalue_get_text(value))
+                                                                       : text_of(icalproperty_get_value_as_string(p));
+    if (text.find_first_not_of(" \t\r\n") == std::string::npos) return std::nullopt;
+    return text;
 }
 
 std::string address_of(const char* value) {
@@ -136,9 +125,9 @@ read_event event_of(icalcomponent* event, icalcomponent* calendar, const std::st
     out.day = local.day;
     out.hour = local.hour;
     out.minute = local.minute;
-    out.summary = text_property(event, ICAL_SUMMARY_PROPERTY, "SUMMARY");
-    out.description = text_property(event, ICAL_DESCRIPTION_PROPERTY, "DESCRIPTION");
-    out.location = text_property(event, ICAL_LOCATION_PROPERTY, "LOCATION").value_or("");
+    out.summary = text_property(event, ICAL_SUMMARY_PROPERTY);
+    out.description = text_property(event, ICAL_DESCRIPTION_PROPERTY);
+    out.location = text_property(event, ICAL_LOCATION_PROPERTY).value_or("");
     for (icalproperty* a = icalcomponent_get_first_property(event, ICAL_ATTENDEE_PROPERTY); a;
          a = icalcomponent_get_next_property(event, ICAL_ATTENDEE_PROPERTY)) {
         persk::attendee_entry entry;

@@ -20,7 +20,7 @@ public:
 
 // One event as the file gives it. The start is read on the local clock: a time in UTC or in a
 // named zone is converted to the local zone, a floating time is kept as written, and a date
-// without a time starts at 00:00.
+// without a time starts at 00:00. An empty or blank SUMMARY or DESCRIPTION counts as none.
 struct read_event {
     int year = 0;
     int month = 0;

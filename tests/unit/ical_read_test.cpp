@@ -55,8 +55,8 @@ TEST(ical_read, google_export_zoned_utc_and_all_day_starts_on_the_local_clock) {
                                               {"bob@example.com", "unconfirmed"},
                                               {"cleo@example.com", "declined"}}));
 
-    // An empty DESCRIPTION is a description, the empty text; a missing one is none.
-    EXPECT_EQ(events[1].description, std::optional<std::string>(""));
+    // Google writes an empty DESCRIPTION on every event: it counts as none.
+    EXPECT_EQ(events[1].description, std::nullopt);
     EXPECT_EQ(events[1].summary, "Call with Zürich");
     EXPECT_TRUE(events[1].attendees.empty());
     EXPECT_EQ(events[2].description, std::nullopt);
@@ -153,6 +153,30 @@ TEST(ical_read, what_is_no_whole_calendar_is_refused) {
         {"components nested without end", deep},
     };
     for (const auto& c : cases) EXPECT_THROW(read_events(c.text), read_error) << c.what;
+}
+
+// Google writes an empty DESCRIPTION on every event; a description of blanks says nothing either.
+TEST(ical_read, an_empty_or_blank_description_counts_as_none) {
+    const struct {
+        const char* line;
+        std::optional<std::string> description;
+    } cases[] = {
+        {"DESCRIPTION:\r\n", std::nullopt},
+        {"DESCRIPTION:   \r\n", std::nullopt},
+        {"DESCRIPTION:\\n\\n \r\n", std::nullopt},
+        {"DESCRIPTION;LANGUAGE=en:\t\r\n", std::nullopt},
+        {"DESCRIPTION:Room 4\r\n", "Room 4"},
+        {"DESCRIPTION: Room 4 \r\n", "Room 4"},  // libical reads the value without its outer blanks
+        {"", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        const auto events = read_events(calendar_with("DTSTART:20270101T100000\r\nSUMMARY:Meeting\r\n" +
+                                                      std::string(c.line)));
+        ASSERT_EQ(events.size(), 1u);
+        EXPECT_EQ(events[0].description, c.description);
+        EXPECT_EQ(events[0].summary, "Meeting");
+    }
 }
 
 // A start with a zone is read on the local clock; a floating one and a date as written.
