@@ -39,8 +39,10 @@ struct read_event {
 std::string answer_of(std::string_view partstat);
 
 // Every VEVENT of every calendar in `text`, in file order, with starts on the clock of
-// `local_zone` (an IANA zone; the machine's own by default). The text is UTF-8; bytes that are
-// not become U+FFFD. Throws read_error for anything that is not a whole, well-formed calendar.
+// `local_zone` (an IANA zone; the machine's own by default). The text is unfolded, then read as
+// UTF-8: bytes that are not become U+FFFD. Only what the import reads reaches the parser, so a
+// calendar with very long lines of other properties (attachments) reads in time linear in its
+// size. Throws read_error for anything that is not a whole, well-formed calendar.
 std::vector<read_event> read_events(std::string_view text,
                                     const std::string& local_zone = platform::tz::machine_zone());
 

@@ -155,6 +155,32 @@ TEST(ical_read, what_is_no_whole_calendar_is_refused) {
     for (const auto& c : cases) EXPECT_THROW(read_events(c.text), read_error) << c.what;
 }
 
+// RFC 5545 folds lines by octets, so a fold may fall inside a character: unfolded first, the
+// character comes back whole.
+TEST(ical_read, a_fold_inside_a_character_joins_it_again) {
+    const struct {
+        const char* what;
+        std::string title;
+        std::size_t fold_at;  // bytes of the title before the fold
+    } cases[] = {
+        {"2 bytes", "Gr\xC3\xBC\xC3\x9F" "e", 3},              // "Grüße", between the bytes of "ü"
+        {"3 bytes, after the first", "Preis 5 \xE2\x82\xAC", 9},  // "€"
+        {"3 bytes, after the second", "Preis 5 \xE2\x82\xAC", 10},
+        {"4 bytes, after the first", "Party \xF0\x9F\x8E\x89!", 7},  // "🎉"
+        {"4 bytes, after the second", "Party \xF0\x9F\x8E\x89!", 8},
+        {"4 bytes, after the third", "Party \xF0\x9F\x8E\x89!", 9},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const char* fold : {"\r\n ", "\r\n\t", "\n "}) {
+            const std::string folded = c.title.substr(0, c.fold_at) + fold + c.title.substr(c.fold_at);
+            const auto events = read_events(calendar_with("DTSTART:20270101T100000\r\nSUMMARY:" + folded + "\r\n"));
+            ASSERT_EQ(events.size(), 1u);
+            EXPECT_EQ(events[0].summary, c.title);
+        }
+    }
+}
+
 // Google writes an empty DESCRIPTION on every event; a description of blanks says nothing either.
 TEST(ical_read, an_empty_or_blank_description_counts_as_none) {
     const struct {
@@ -225,6 +251,36 @@ TEST(ical_read, every_windows_zone_name_names_a_zone_of_the_database) {
     EXPECT_EQ(platform::tz::zone_of_windows_name("GMT Standard Time"), "Europe/London");
     EXPECT_EQ(platform::tz::zone_of_windows_name("w. europe standard time"), "Europe/Berlin");
     EXPECT_EQ(platform::tz::zone_of_windows_name("Europe/Berlin"), std::nullopt);
+}
+
+// What the import never reads never reaches the parser: an attachment on one long unfolded line,
+// an alarm with its payload, X- properties and components, and other kinds of components.
+TEST(ical_read, properties_the_import_never_reads_are_passed_over) {
+    const std::string attachment(4 << 20, 'Q');
+    const std::string text = calendar_with(
+        "DTSTART:20270101T100000\r\nSUMMARY:Plans\r\nATTACH;ENCODING=BASE64;VALUE=BINARY:" + attachment +
+        "\r\nX-ALT-DESC;FMTTYPE=text/html:<b>" + attachment.substr(0, 1000) +
+        "</b>\r\nBEGIN:VALARM\r\nACTION:EMAIL\r\nDESCRIPTION:alarm text\r\nSUMMARY:alarm\r\n"
+        "ATTENDEE:mailto:alarm@example.com\r\nATTACH:" + attachment.substr(0, 5000) + "\r\nEND:VALARM\r\n"
+        "ATTENDEE;PARTSTAT=ACCEPTED:mailto:ann@example.com\r\nBEGIN:X-THING\r\nSUMMARY:not an event\r\n"
+        "END:X-THING\r\n");
+    const auto events = read_events(text + "BEGIN:VCALENDAR\r\nBEGIN:VTODO\r\nDTSTART:20270101T100000\r\n"
+                                           "SUMMARY:a task\r\nEND:VTODO\r\nEND:VCALENDAR\r\n");
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].summary, "Plans");
+    EXPECT_EQ(events[0].description, std::nullopt);
+    EXPECT_EQ(events[0].attendees, attendees({{"ann@example.com", "attending"}}));
+}
+
+TEST(ical_read, components_that_end_inside_another_are_refused) {
+    EXPECT_THROW(read_events("BEGIN:VCALENDAR\r\nBEGIN:VEVENT\r\nDTSTART:20270101T100000\r\nEND:VCALENDAR\r\n"
+                             "END:VEVENT\r\n"),
+                 read_error);
+    // Letter case and trailing blanks in BEGIN and END lines are no mismatch.
+    EXPECT_EQ(read_events("begin:vcalendar\r\nBEGIN:VEVENT \r\nDTSTART:20270101T100000\r\nend:vevent\r\n"
+                          "END:VCALENDAR\r\n")
+                  .size(),
+              1u);
 }
 
 TEST(ical_read, a_folded_begin_line_counts_as_the_begin_it_is) {
