@@ -31,6 +31,13 @@ void Mywin::invite(wxCommandEvent&) {
         const persk::event_record* selected = selected_event();
         if (!selected) return;
         const persk::event_record chosen = *selected;
+        // Nothing would reach a service that is not signed in: said before any address is asked.
+        const std::string signed_out = program::signed_out_services(chosen);
+        if (!signed_out.empty()) {
+            program::say("I could not send the invitations, because you are not signed in to " + signed_out + ".",
+                         "Oops.");
+            return;
+        }
 
         // Cancel invites nobody, whatever the field holds: it is the user's way out.
         const std::string asked = "Please enter, one per line, the emails you would like to invite.";
@@ -60,12 +67,20 @@ void Mywin::invite(wxCommandEvent&) {
             std::lock_guard lock(persk::events_mutex);
             const auto stored = std::find(persk::events.begin(), persk::events.end(), chosen);
             if (stored == persk::events.end()) return;  // a pull replaced it meanwhile
-            *stored = invited;
             pos = static_cast<std::size_t>(stored - persk::events.begin());
         }
-        sevent = invited;
-        // A failure ends here without a message; the new attendees stay in the local record.
-        dalvo::update_event(invited, pos, "attenders");
+        // Sent first: the local record takes the new attendees only once the services have.
+        try {
+            dalvo::update_event(invited, pos, "attenders");
+        } catch (const std::exception& failure) {
+            program::say_cloud_failure(failure);
+            return;
+        }
+        {
+            std::lock_guard lock(persk::events_mutex);
+            const auto stored = std::find(persk::events.begin(), persk::events.end(), chosen);
+            if (stored != persk::events.end()) *stored = invited;
+        }
         sevent = invited;
         program::say(std::to_string(entered.size()) + " attenders invited.", "Great!");
     });
