@@ -8,16 +8,19 @@
 
 namespace {
 
-// The text cut at every line break; a last line break leaves an empty last line.
-std::vector<std::string> lines_of(const std::string& text) {
+// The addresses typed one per line, each without the blanks and line ends around it; lines left
+// blank are no address.
+std::vector<std::string> addresses_of(const std::string& text) {
     std::vector<std::string> lines;
     std::string::size_type from = 0;
-    while (true) {
-        const auto end = text.find('\n', from);
-        lines.push_back(text.substr(from, end == std::string::npos ? std::string::npos : end - from));
-        if (end == std::string::npos) return lines;
+    while (from <= text.size()) {
+        auto end = text.find('\n', from);
+        if (end == std::string::npos) end = text.size();
+        std::string line = program::trimmed(text.substr(from, end - from));
+        if (!line.empty()) lines.push_back(std::move(line));
         from = end + 1;
     }
+    return lines;
 }
 
 bool looks_like_address(const std::string& line) {
@@ -42,11 +45,11 @@ void Mywin::invite(wxCommandEvent&) {
         // Cancel invites nobody, whatever the field holds: it is the user's way out.
         const std::string asked = "Please enter, one per line, the emails you would like to invite.";
         const std::string text = program::dialogs().prompt_or_cancel(asked, asked, true).value_or("");
-        if (text.empty()) {
+        std::vector<std::string> entered = addresses_of(text);
+        if (entered.empty()) {
             program::say("No emails were entered.", "Oops.");
             return;
         }
-        std::vector<std::string> entered = lines_of(text);
         for (const std::string& line : entered) {
             if (!looks_like_address(line)) {
                 program::say("This email address is not valid.", line);

@@ -50,7 +50,9 @@ TEST_F(events_invite, the_prompt_and_the_messages_for_what_was_typed) {
         {cancel{""}, {"No emails were entered. / Oops."}, 0},
         {cancel{"new@example.net"}, {"No emails were entered. / Oops."}, 0},  // Cancel is the way out
         {"new@example.net\nnobody", {"This email address is not valid. / nobody"}, 0},
-        {"new@example.net\n", {"This email address is not valid. / "}, 0},  // a last line break
+        {"new@example.net\n", {"1 attenders invited. / Great!"}, 1},  // Enter after the last address
+        {"\n  \r\n", {"No emails were entered. / Oops."}, 0},          // only blanks and line ends
+        {" a@example.net \r\n\n\tb@example.net\n", {"2 attenders invited. / Great!"}, 2},
         {"new@example", {"This email address is not valid. / new@example"}, 0},
         {"new.example.net", {"This email address is not valid. / new.example.net"}, 0},
         {".x@y", {"1 attenders invited. / Great!"}, 1},  // both marks, in any order
@@ -59,7 +61,8 @@ TEST_F(events_invite, the_prompt_and_the_messages_for_what_was_typed) {
         {"old@example.org\nold@example.org",
          {"This email address is already an attender. continuing... / old@example.org", "1 attenders invited. / Great!"},
          1},
-        {" old@example.org", {"1 attenders invited. / Great!"}, 1},  // a leading space is another text
+        {" old@example.org\n", {"This email address is already an attender. continuing... / old@example.org",
+                                 "0 attenders invited. / Great!"}, 0},  // blanks around it are no part of it
         {"a@example.net\nb@example.net\na@example.net", {"3 attenders invited. / Great!"}, 3},
     };
     for (const typed_case& one : cases) {

@@ -157,12 +157,33 @@ TEST_F(wizard_finish, a_new_category_is_asked_for_until_one_is_typed) {
     EXPECT_EQ(persk::categories, (std::vector<std::string>{"Home", "Work"}));
 }
 
-TEST_F(wizard_finish, only_spaces_are_blank_in_a_category) {
-    fill("Standup", "New...");
-    dialogs->prompt_answers = {std::string("\t")};
-    finish();
-    ASSERT_EQ(stored().size(), 1u);
-    EXPECT_EQ(stored()[0].category, "\t");
+// The prompt's field takes Enter as a line end: a typed category is what lies between the blanks
+// and line ends around it, and one that is blank is asked for again.
+TEST_F(wizard_finish, a_typed_category_loses_its_line_ends_and_blanks) {
+    const struct {
+        std::vector<std::optional<std::string>> answers;
+        const char* category;
+    } cases[] = {
+        {{"Work\n"}, "Work"},
+        {{"  Work \r\n\n"}, "Work"},
+        {{"\t", "\n\n", " \r\n", "Gym"}, "Gym"},
+        {{"Two words\n"}, "Two words"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.category);
+        forget_events();
+        persk::categories = {"Work"};
+        fill("Standup", "New...");
+        dialogs->prompts.clear();
+        dialogs->prompt_answers = {c.answers.begin(), c.answers.end()};
+        finish();
+        EXPECT_EQ(dialogs->prompts.size(), c.answers.size());
+        ASSERT_EQ(stored().size(), 1u);
+        EXPECT_EQ(stored()[0].category, c.category);
+        // "Work" typed with Enter is the Work already there, not a second one.
+        EXPECT_EQ(std::count(persk::categories.begin(), persk::categories.end(), "Work"), 1);
+        EXPECT_EQ(std::count(persk::categories.begin(), persk::categories.end(), c.category), 1);
+    }
 }
 
 TEST_F(wizard_finish, a_cancelled_category_prompt_returns_to_the_details_with_nothing_stored) {
