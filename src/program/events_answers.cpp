@@ -3,7 +3,6 @@
 #include <mutex>
 
 #include "dalvo/cloud/microsoft_calendar_client.hpp"
-#include "dalvo/sync/send_back.hpp"
 #include "program/events_common.hpp"
 #include "program/modal.hpp"
 #include "program/mywin.hpp"
@@ -74,20 +73,7 @@ void Mywin::answer_google(const persk::event_record& chosen, const std::string& 
 
     persk::event_record answered = chosen;
     answered.attenders[static_cast<std::size_t>(own - chosen.attenders.begin())].responseStatus = answer;
-    const std::optional<std::size_t> pos = stored_position(chosen);
-    if (!pos) return;
-    // Sent first: the local record takes the answer only once Google has.
-    try {
-        dalvo::update_event(answered, *pos, "attenders");
-    } catch (const std::exception& failure) {
-        program::say_cloud_failure(failure);
-        return;
-    }
-    {
-        std::lock_guard lock(persk::events_mutex);
-        const auto stored = std::find(persk::events.begin(), persk::events.end(), chosen);
-        if (stored != persk::events.end()) *stored = answered;
-    }
+    if (program::send_attendees(chosen, answered) != program::attendees_sent::yes) return;
     sevent = answered;
     program::say("Event response updated.", "Great.");
 }

@@ -2,7 +2,6 @@
 #include <algorithm>
 #include <mutex>
 
-#include "dalvo/sync/send_back.hpp"
 #include "program/events_common.hpp"
 #include "program/mywin.hpp"
 
@@ -65,25 +64,8 @@ void Mywin::invite(wxCommandEvent&) {
 
         persk::event_record invited = chosen;
         for (const std::string& address : entered) invited.attenders.push_back({address, "needsAction", std::nullopt});
-        std::size_t pos = 0;
-        {
-            std::lock_guard lock(persk::events_mutex);
-            const auto stored = std::find(persk::events.begin(), persk::events.end(), chosen);
-            if (stored == persk::events.end()) return;  // a pull replaced it meanwhile
-            pos = static_cast<std::size_t>(stored - persk::events.begin());
-        }
-        // Sent first: the local record takes the new attendees only once the services have.
-        try {
-            dalvo::update_event(invited, pos, "attenders");
-        } catch (const std::exception& failure) {
-            program::say_cloud_failure(failure);
-            return;
-        }
-        {
-            std::lock_guard lock(persk::events_mutex);
-            const auto stored = std::find(persk::events.begin(), persk::events.end(), chosen);
-            if (stored != persk::events.end()) *stored = invited;
-        }
+        // A record a pull replaced meanwhile gets nobody, without a message.
+        if (program::send_attendees(chosen, invited) != program::attendees_sent::yes) return;
         sevent = invited;
         program::say(std::to_string(entered.size()) + " attenders invited.", "Great!");
     });
