@@ -1,5 +1,6 @@
 #include "dalvo/ical_zones.hpp"
 
+#include <chrono>
 #include <optional>
 #include <string_view>
 
@@ -11,8 +12,9 @@ namespace dalvo::ical {
 
 namespace {
 
-long long utc_seconds(const icaltimetype& t) {
-    return ((day_number(t.year, t.month, t.day) * 24 + t.hour) * 60 + t.minute) * 60LL + t.second;
+std::chrono::sys_seconds utc_instant(const icaltimetype& t) {
+    return std::chrono::sys_seconds{std::chrono::seconds{
+        ((day_number(t.year, t.month, t.day) * 24 + t.hour) * 60 + t.minute) * 60LL + t.second}};
 }
 
 // A TZID as written may be quoted, and may begin with "/" (a globally unique name).
@@ -23,7 +25,7 @@ std::string zone_name(std::string_view tzid) {
 }
 
 // The instant at which the clock of the zone named `tzid` reads `when`, when the zone is known.
-std::optional<long long> instant_in(const icaltimetype& when, const char* tzid, icalcomponent* calendar) {
+std::optional<std::chrono::sys_seconds> instant_in(const icaltimetype& when, const char* tzid, icalcomponent* calendar) {
     const std::string name = zone_name(tzid);
     platform::tz::local_time reading;
     reading.year = when.year;
@@ -40,7 +42,7 @@ std::optional<long long> instant_in(const icaltimetype& when, const char* tzid, 
         icaltimetype converted = when;
         converted.zone = nullptr;
         icaltimezone_convert_time(&converted, own, icaltimezone_get_utc_timezone());
-        return utc_seconds(converted);
+        return utc_instant(converted);
     }
     return std::nullopt;
 }
@@ -55,9 +57,9 @@ wall_time as_written(const icaltimetype& when) {
 wall_time local_start(const icaltimetype& when, const char* tzid, icalcomponent* calendar,
                       const std::string& local_zone) {
     if (when.is_date) return as_written(when);
-    std::optional<long long> instant;
+    std::optional<std::chrono::sys_seconds> instant;
     if (icaltime_is_utc(when)) {
-        instant = utc_seconds(when);
+        instant = utc_instant(when);
     } else if (tzid && *tzid) {
         instant = instant_in(when, tzid, calendar);
     }

@@ -112,27 +112,22 @@ std::function<local_time()> clock_in(const std::string& zone) {
     };
 }
 
-local_time at_instant(long long utc_seconds, const std::string& zone) {
-    const auto* found = find_zone(zone);
-    if (!found) throw unknown_zone("unknown time zone: " + zone);
-    const date::sys_seconds instant{std::chrono::seconds{utc_seconds}};
-    return broken_down(date::local_time<std::chrono::system_clock::duration>{
-        date::make_zoned(found, instant).get_local_time().time_since_epoch()});
-}
-
-long long instant_of(const local_time& reading, const std::string& zone) {
-    const auto* found = find_zone(zone);
-    if (!found) throw unknown_zone("unknown time zone: " + zone);
-    const date::year_month_day day{date::year{reading.year}, date::month{static_cast<unsigned>(reading.month)},
-                                   date::day{static_cast<unsigned>(reading.day)}};
-    const date::local_seconds wall = date::local_days{day} + std::chrono::hours{reading.hour} +
-                                     std::chrono::minutes{reading.minute} + std::chrono::seconds{reading.second};
-    // For an ambiguous reading `first` is the earlier offset; for one in a gap, the offset before it.
-    const date::local_info info = found->get_info(wall);
-    return (wall.time_since_epoch() - info.first.offset).count();
-}
-
 local_time machine_now() { return now_in(machine_zone()); }
+
+local_time at_instant(std::chrono::sys_seconds instant, const std::string& zone) {
+    const auto* found = find_zone(zone);
+    if (!found) throw unknown_zone("unknown time zone: " + zone);
+    return broken_down(date::make_zoned(found, instant).get_local_time());
+}
+
+std::chrono::sys_seconds instant_of(const local_time& wall, const std::string& zone) {
+    using namespace std::chrono;
+    const auto* found = find_zone(zone);
+    if (!found) throw unknown_zone("unknown time zone: " + zone);
+    const date::local_seconds local = date::local_days{date::year{wall.year} / wall.month / wall.day} +
+                                      hours{wall.hour} + minutes{wall.minute};
+    return found->to_sys(local, date::choose::earliest);
+}
 
 std::string machine_zone() {
     // current_zone() looks only at /etc/localtime, so $TZ comes first.

@@ -44,6 +44,7 @@ void Mywin::retire_subscreen(wxWindow* panel) {
 }
 
 void Mywin::changescreen_to(const std::string& name) {
+    build_other_screens();
     if (persk::which == name) return;
     persk::which = name;
     // Exactly one screen or sub-screen is shown: whatever sub-screen is open closes.
