@@ -3,6 +3,7 @@
 #include <wx/uiaction.h>
 
 #include "dalvo/event_record.hpp"
+#include "dalvo/ordering.hpp"
 #include "gui/support/window_fixture.hpp"
 
 namespace {
@@ -29,6 +30,11 @@ protected:
     // The minute's pass of the tick.
     void next_minute() {
         now.minute += 1;
+        window->tick_pass();
+    }
+    // The tick's pass after a pull has finished: the Events screen is regrouped.
+    void after_a_pull() {
+        persk::refresh = 1;
         window->tick_pass();
     }
     // Puts the keyboard in the list and moves down with real arrow keys.
@@ -71,7 +77,7 @@ TEST_F(keep_place, the_minute_refresh_keeps_the_focused_event_and_group) {
     }
     // Nothing changed: nothing moves, nothing is raised.
     next_minute();
-    window->change_view(std::string("Date View."));  // as a pull's refresh does
+    after_a_pull();
     EXPECT_EQ(focused(window->events), "11:00; Lunch 12; Never.");
     EXPECT_EQ(window->events->GetFocusedItem(), 2);
     EXPECT_EQ(focused(window->categories), window->categories->GetItemText(1).utf8_string());
@@ -79,9 +85,14 @@ TEST_F(keep_place, the_minute_refresh_keeps_the_focused_event_and_group) {
     EXPECT_EQ(wxWindow::FindFocus(), window->events);
     EXPECT_EQ(selected_count(window->events), 1);
 
-    // A new event before it, as a pull brings one: the focus follows the row's text.
+    // A new event before it, in the store's order as a pull leaves it: the minute's refill, and
+    // then a pull's regrouping, follow the row's text.
     add(12, 9, "Coffee 12");
-    window->change_view(std::string("Date View."));
+    dalvo::sort_events();
+    next_minute();
+    EXPECT_EQ(focused(window->events), "11:00; Lunch 12; Never.");
+    EXPECT_EQ(window->events->GetFocusedItem(), 3);
+    after_a_pull();
     EXPECT_EQ(focused(window->events), "11:00; Lunch 12; Never.");
     EXPECT_EQ(window->events->GetFocusedItem(), 3);
     EXPECT_TRUE(window->events->IsSelected(3));
@@ -89,7 +100,7 @@ TEST_F(keep_place, the_minute_refresh_keeps_the_focused_event_and_group) {
 
     // The focused event gone: the row nearest its place.
     remove("Lunch 12");
-    window->change_view(std::string("Date View."));
+    next_minute();
     EXPECT_EQ(window->events->GetFocusedItem(), 3);
     EXPECT_EQ(focused(window->events), "12:00; Call 12; Never.");
     EXPECT_EQ(selected_count(window->events), 1);
