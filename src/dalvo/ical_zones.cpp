@@ -27,13 +27,7 @@ std::string zone_name(std::string_view tzid) {
 // The instant at which the clock of the zone named `tzid` reads `when`, when the zone is known.
 std::optional<std::chrono::sys_seconds> instant_in(const icaltimetype& when, const char* tzid, icalcomponent* calendar) {
     const std::string name = zone_name(tzid);
-    platform::tz::local_time reading;
-    reading.year = when.year;
-    reading.month = when.month;
-    reading.day = when.day;
-    reading.hour = when.hour;
-    reading.minute = when.minute;
-    reading.second = when.second;
+    const platform::tz::local_time reading{when.year, when.month, when.day, when.hour, when.minute, when.second};
     if (platform::tz::is_zone(name)) return platform::tz::instant_of(reading, name);
     if (auto windows = platform::tz::zone_of_windows_name(name); windows && platform::tz::is_zone(*windows))
         return platform::tz::instant_of(reading, *windows);

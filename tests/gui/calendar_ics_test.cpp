@@ -28,7 +28,9 @@ struct calendar_ics : calendar_fixture {
         dialogs->file_answer = file;
         const std::size_t shown = dialogs->messages.size();
         press(win->calendarpanel, "Import ICS.");
-        if (file) ASSERT_TRUE(gui_test::pump_until([&] { return dialogs->messages.size() > shown; }));
+        if (file) {
+            ASSERT_TRUE(gui_test::pump_until([&] { return dialogs->messages.size() > shown; }));
+        }
     }
     void export_to(const std::optional<std::string>& folder) {
         dialogs->folder_answer = folder;

@@ -106,13 +106,15 @@ TEST_F(events_delete, cloud_copies_go_with_the_event_when_signed_in_and_stay_whe
         EXPECT_TRUE(stored().empty()) << one.what << ": removed here in any case";
         auto google_deletes = google.requests_to("DELETE", "/calendar/v3/calendars/");
         EXPECT_EQ(google_deletes.size(), one.google_deletes) << one.what;
-        if (!google_deletes.empty())
+        if (!google_deletes.empty()) {
             EXPECT_EQ(google_deletes[0].path,
                       "/calendar/v3/calendars/" + events_test::primary + "/events/" + *on_google.gc[0].event_id);
+        }
         auto outlook_deletes = microsoft.requests_to("DELETE", "/v1.0/me/events/");
         EXPECT_EQ(outlook_deletes.size(), one.outlook_deletes) << one.what;
-        if (!outlook_deletes.empty())
+        if (!outlook_deletes.empty()) {
             EXPECT_EQ(outlook_deletes[0].path, "/v1.0/me/events/" + *on_outlook.microsoft_id[0].event_id);
+        }
     }
 }
 

@@ -100,7 +100,9 @@ TEST_F(store_day_events, repeating_records_on_the_days_they_occur) {
                 EXPECT_EQ(lines.size(), static_cast<std::size_t>(d.lines));
                 EXPECT_NE(lines[0].find("; Run; "), std::string::npos);
             }
-            if (d.hour == 23 && d.minute == 59) EXPECT_EQ(dalvo::count_events(d.year, d.month, d.day), d.lines);
+            if (d.hour == 23 && d.minute == 59) {
+                EXPECT_EQ(dalvo::count_events(d.year, d.month, d.day), d.lines);
+            }
         }
     }
 }
