@@ -1,6 +1,8 @@
 // The Calendar screen's iCalendar import of a 10,000-event file beside libical's bare parse of
-// the same text, the export of the same events, and the refill of the days list at 1,000, 10,000
-// and 100,000 events (the window's own update_days; run under a display, e.g. xvfb-run).
+// the same text, the import of a calendar whose one event carries one unfolded attachment line
+// of up to 31 MB beside libical's bare parse of it and a plain read of its lines, the export of
+// the events, and the refill of the days list at 1,000, 10,000 and 100,000 events (the window's
+// own update_days; run under a display, e.g. xvfb-run). The big calendars are made at run time.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -75,6 +77,26 @@ const fs::path& calendar_file(int count) {
     return made.emplace(count, file).first->second;
 }
 
+// One event with an attachment written on one unfolded line, as some mail programs export it:
+// about `megabytes` MB in all, within the import's 32 MiB limit.
+const fs::path& long_line_file(int megabytes) {
+    static std::map<int, fs::path> made;
+    auto found = made.find(megabytes);
+    if (found != made.end()) return found->second;
+    std::string text =
+        "BEGIN:VCALENDAR\r\nPRODID:-//Mail//EN\r\nVERSION:2.0\r\nBEGIN:VEVENT\r\nUID:big@example.com\r\n"
+        "DTSTAMP:20261201T120000Z\r\nDTSTART:20270317T090500Z\r\nSUMMARY:Plans\r\n"
+        "ATTACH;FMTTYPE=application/pdf;ENCODING=BASE64;VALUE=BINARY:";
+    const std::size_t size = static_cast<std::size_t>(megabytes) * 1000 * 1000;
+    static const char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    text.reserve(size + 200);
+    while (text.size() < size) text += alphabet[text.size() % 64];
+    text += "\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n";
+    const fs::path file = work_folder() / ("long-line-" + std::to_string(megabytes) + ".ics");
+    platform::paths::write_file_atomically(file, text);
+    return made.emplace(megabytes, file).first->second;
+}
+
 void clear_store() {
     std::lock_guard lock(persk::events_mutex);
     persk::events.clear();
@@ -103,6 +125,38 @@ void import_from_path(benchmark::State& state) {
     }
     clear_store();
     state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+void long_line_import(benchmark::State& state) {
+    const fs::path& file = long_line_file(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        const auto records = dalvo::ical::import_records(file);
+        if (records.size() != 1) state.SkipWithError("the calendar did not import");
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<long long>(fs::file_size(file)));
+}
+
+// libical alone on the same text, as it reads a calendar given whole.
+void long_line_bare_parse(benchmark::State& state) {
+    const std::string text = platform::paths::read_file(long_line_file(static_cast<int>(state.range(0))));
+    for (auto _ : state) {
+        icalcomponent* root = icalparser_parse_string(text.c_str());
+        benchmark::DoNotOptimize(root);
+        icalcomponent_free(root);
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<long long>(text.size()));
+}
+
+// The floor: the file read and cut into its lines, nothing parsed.
+void long_line_plain_read(benchmark::State& state) {
+    const fs::path& file = long_line_file(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        const std::string text = platform::paths::read_file(file);
+        std::size_t lines = 0;
+        for (std::size_t at = text.find('\n'); at != std::string::npos; at = text.find('\n', at + 1)) ++lines;
+        benchmark::DoNotOptimize(lines);
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<long long>(fs::file_size(file)));
 }
 
 void export_to_folder(benchmark::State& state) {
@@ -179,6 +233,11 @@ void count_day_by_day(benchmark::State& state) {
 
 BENCHMARK(bare_parse)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(import_from_path)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(long_line_plain_read)->Arg(3)->Arg(12)->Arg(31)->Unit(benchmark::kMillisecond);
+BENCHMARK(long_line_import)->Arg(3)->Arg(12)->Arg(31)->Unit(benchmark::kMillisecond);
+// libical's time grows with the square of the line: 31 MB takes minutes, so it runs once.
+BENCHMARK(long_line_bare_parse)->Arg(3)->Arg(12)->Unit(benchmark::kMillisecond);
+BENCHMARK(long_line_bare_parse)->Arg(31)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(export_to_folder)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(update_days)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(count_month)->Arg(100000)->Unit(benchmark::kMillisecond);

@@ -14,11 +14,11 @@ const plugin_api::table& library() { return platform::plugin::kept<plugin_api::t
 
 }  // namespace
 
-std::vector<read_event> read_events(std::string_view text) {
+std::vector<read_event> read_events(std::string_view text, const std::string& local_zone) {
     std::vector<read_event> events;
     std::string error;
     try {
-        if (!library().read_events(text, events, error)) throw read_error(error);
+        if (!library().read_events(text, local_zone, events, error)) throw read_error(error);
     } catch (const platform::plugin::load_error& failure) {
         throw read_error(std::string("the calendar reader cannot be loaded: ") + failure.what());
     }

@@ -12,7 +12,8 @@
 namespace dalvo::ical::plugin_api {
 
 struct table {
-    bool (*read_events)(std::string_view text, std::vector<read_event>& events, std::string& error);
+    bool (*read_events)(std::string_view text, const std::string& local_zone, std::vector<read_event>& events,
+                        std::string& error);
     bool (*write_events)(const std::vector<persk::event_record>& events, std::string& text, std::string& error);
 };
 

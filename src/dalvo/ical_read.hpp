@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "persk/types.hpp"
+#include "platform/timezones.hpp"
 
 namespace dalvo::ical {
 
@@ -17,8 +18,9 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// One event as the file gives it. The start's fields are taken as written: a time in UTC or in
-// a named zone keeps its hour and minute, and a date without a time starts at 00:00.
+// One event as the file gives it. The start is read on the local clock: a time in UTC or in a
+// named zone is converted to the local zone, a floating time is kept as written, and a date
+// without a time starts at 00:00. An empty or blank SUMMARY or DESCRIPTION counts as none.
 struct read_event {
     int year = 0;
     int month = 0;
@@ -36,8 +38,12 @@ struct read_event {
 // ACCEPTED, TENTATIVE and DECLINED gives "unconfirmed".
 std::string answer_of(std::string_view partstat);
 
-// Every VEVENT of every calendar in `text`, in file order. The text is UTF-8; bytes that are not
-// become U+FFFD. Throws read_error for anything that is not a whole, well-formed calendar.
-std::vector<read_event> read_events(std::string_view text);
+// Every VEVENT of every calendar in `text`, in file order, with starts on the clock of
+// `local_zone` (an IANA zone; the machine's own by default). The text is unfolded, then read as
+// UTF-8: bytes that are not become U+FFFD. Only what the import reads reaches the parser, so a
+// calendar with very long lines of other properties (attachments) reads in time linear in its
+// size. Throws read_error for anything that is not a whole, well-formed calendar.
+std::vector<read_event> read_events(std::string_view text,
+                                    const std::string& local_zone = platform::tz::machine_zone());
 
 }  // namespace dalvo::ical

@@ -14,4 +14,20 @@ namespace dalvo {
 // ends the call with its failure; the deletions before it stay done.
 void remove_event(const persk::event_record& id, const std::string& what);
 
+// What a deletion of all of a record's cloud copies left behind.
+struct copies_left {
+    // The record linked to the copies still there: the links (and, for a record without Outlook
+    // links, the Outlook calendar names) of the copies whose deletion failed.
+    persk::event_record record;
+    bool google_failed = false;
+    bool outlook_failed = false;
+    bool complete() const { return !google_failed && !outlook_failed; }
+};
+
+// Deletes the record's copies one at a time, Google first, as remove_event does with "google"
+// then "microsoft", but a copy that cannot be deleted neither stops the others nor is forgotten:
+// it stays linked in the result, so that deleting again tries it again. A copy that is already
+// gone counts as deleted; a service that is not signed in deletes nothing and fails nothing.
+copies_left remove_copies(const persk::event_record& record);
+
 }  // namespace dalvo

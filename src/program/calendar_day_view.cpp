@@ -3,8 +3,6 @@
 #include <charconv>
 #include <mutex>
 
-#include <wx/app.h>
-
 #include "dalvo/day_events.hpp"
 #include "program/calendar_rows.hpp"
 #include "program/mywin.hpp"
@@ -48,6 +46,8 @@ void Mywin::view_events(int) {
             for (const std::string& note : found->second) lines.push_back("Note " + std::to_string(++n) + ": " + note);
         }
     }
+    // An earlier day view or notes editor (or any other sub-screen) is never left behind.
+    close_subscreens();
     calendarpanel->Hide();
 
     apanel = new wxPanel(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxWANTS_CHARS);
@@ -80,8 +80,7 @@ void Mywin::close_day_panel() {
     if (!apanel) return;
     // The panel holds the control whose event is being handled: it goes out of sight now and
     // is deleted once that event is over.
-    apanel->Hide();
-    wxTheApp->ScheduleForDestruction(apanel);
+    retire_subscreen(apanel);
     apanel = nullptr;
     a = nullptr;
     t41 = nullptr;

@@ -7,6 +7,7 @@
 
 #include "dalvo/day_events.hpp"
 #include "program/calendar_rows.hpp"
+#include "program/list_refill.hpp"
 #include "program/mywin.hpp"
 
 namespace {
@@ -84,18 +85,19 @@ void Mywin::update_days(int) {
     const std::vector<int> notes = note_counts(shown_year, shown_month, length);
     const std::vector<int> events = dalvo::count_events_month(shown_year, shown_month);
 
-    days->Freeze();
-    days->ClearAll();
-    days->InsertColumn(0, "Days.");
+    std::vector<std::string> rows;
     int weekday = program::calendar::weekday_of_first(shown_year, shown_month);
     for (int d = 1; d <= length; ++d) {
         const auto at = static_cast<std::size_t>(d);
-        days->InsertItem(d - 1, program::wx(program::calendar::day_row(weekday, d, events[at - 1], notes[at])));
+        rows.push_back(program::calendar::day_row(weekday, d, events[at - 1], notes[at]));
         weekday = (weekday + 1) % 7;
     }
-    days->Thaw();
+    if (days->GetColumnCount() == 0) {
+        days->InsertColumn(0, "Days.");
+    } else if (days->GetColumnHeading(0) != "Days.") {
+        days->SetColumnHeading(0, "Days.");
+    }
+    // The focused day stays where it is (its counts may change); with none, today.
+    program::refill(*days, rows, focused >= 0, kept);
     Refresh();
-    kept = std::min<long>(kept, length - 1);
-    days->Focus(kept);
-    days->Select(kept);
 }

@@ -49,7 +49,9 @@ void Mywin::managenotes(wxCommandEvent&) {
     apanel->SetBackgroundColour("white");
     auto* box = new wxBoxSizer(wxVERTICAL);
     auto* row = new wxBoxSizer(wxHORIZONTAL);
-    t41 = new wxTextCtrl(apanel, wxID_ANY, wxEmptyString, wxDefaultPosition, wxSize(900, 800), wxTE_MULTILINE);
+    // Sized so that the panel, whose stretching controls all take the widest one's width, fits a
+    // window of 1024 by 768 pixels.
+    t41 = new wxTextCtrl(apanel, wxID_ANY, wxEmptyString, wxDefaultPosition, wxSize(440, 400), wxTE_MULTILINE);
     platform::set_accessible_name(t41, "Notes. Enter your notes here, one per line.");
     std::string text;
     {

@@ -207,10 +207,9 @@ void Mywin::retire_panel(wxPanel*& panel) {
     if (!panel) return;
     wxPanel* going = panel;
     panel = nullptr;
-    going->Hide();
     // Freed after the handler that closed it has returned: that handler may belong to one of
     // its own controls. Should the window go first, the panel goes with it.
-    CallAfter([going] { going->Destroy(); });
+    retire_subscreen(going);
 }
 
 void Mywin::close_clock_subscreens() {

@@ -23,7 +23,9 @@ void Mywin::stopwatch(wxCommandEvent&) {
     browse2->Bind(wxEVT_BUTTON, &Mywin::lap, this);
     browse2->Disable();
     auto* label = new wxStaticText(stopwatchpanel, -1, "Information.");
-    results = new wxTextCtrl(stopwatchpanel, wxID_ANY, "Nothing yet.", wxDefaultPosition, wxSize(1000, 1000),
+    // Sized so that the row, whose stretching controls all take the widest one's width, stays
+    // within a window of 1024 pixels.
+    results = new wxTextCtrl(stopwatchpanel, wxID_ANY, "Nothing yet.", wxDefaultPosition, wxSize(200, 400),
                              wxTE_MULTILINE | wxTE_READONLY);
     platform::set_accessible_name(results, "Results.");
     auto* close_button = new wxButton(stopwatchpanel, -1, "Close.");

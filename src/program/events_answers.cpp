@@ -3,7 +3,6 @@
 #include <mutex>
 
 #include "dalvo/cloud/microsoft_calendar_client.hpp"
-#include "dalvo/sync/send_back.hpp"
 #include "program/events_common.hpp"
 #include "program/modal.hpp"
 #include "program/mywin.hpp"
@@ -74,17 +73,7 @@ void Mywin::answer_google(const persk::event_record& chosen, const std::string& 
 
     persk::event_record answered = chosen;
     answered.attenders[static_cast<std::size_t>(own - chosen.attenders.begin())].responseStatus = answer;
-    std::size_t pos = 0;
-    {
-        std::lock_guard lock(persk::events_mutex);
-        const auto stored = std::find(persk::events.begin(), persk::events.end(), chosen);
-        if (stored == persk::events.end()) return;
-        *stored = answered;
-        pos = static_cast<std::size_t>(stored - persk::events.begin());
-    }
-    sevent = answered;
-    // A failure ends here without a message; the answer stays in the local record.
-    dalvo::update_event(answered, pos, "attenders");
+    if (program::send_attendees(chosen, answered) != program::attendees_sent::yes) return;
     sevent = answered;
     program::say("Event response updated.", "Great.");
 }
@@ -95,22 +84,30 @@ void Mywin::answer_outlook(const persk::event_record& chosen, const std::string&
         std::lock_guard lock(persk::state_mutex);
         microsoft = persk::mao;
     }
-    if (!microsoft) return;
+    if (!microsoft) {
+        program::say("I could not send your response, because you are not signed in to Microsoft.", "Oops.");
+        return;
+    }
 
     // The copy that the record's links name; the search by title and start only when they name none.
     std::optional<dalvo::cloud::outlook_event> copy;
-    for (const persk::cloud_link& link : chosen.microsoft_id) {
-        if (!link.event_id || link.event_id->empty()) continue;
-        copy = microsoft->event(microsoft->calendar(link.calendar), *link.event_id);
-        if (copy) break;
-    }
-    for (size_t at = 0; !copy && at < chosen.mc.size(); ++at) {
-        for (dalvo::cloud::outlook_event& candidate : microsoft->events(microsoft->calendar(chosen.mc[at]))) {
-            if (candidate.subject == chosen.text && starts_at(candidate, chosen)) {
-                copy = std::move(candidate);
-                break;
+    try {
+        for (const persk::cloud_link& link : chosen.microsoft_id) {
+            if (!link.event_id || link.event_id->empty()) continue;
+            copy = microsoft->event(microsoft->calendar(link.calendar), *link.event_id);
+            if (copy) break;
+        }
+        for (size_t at = 0; !copy && at < chosen.mc.size(); ++at) {
+            for (dalvo::cloud::outlook_event& candidate : microsoft->events(microsoft->calendar(chosen.mc[at]))) {
+                if (candidate.subject == chosen.text && starts_at(candidate, chosen)) {
+                    copy = std::move(candidate);
+                    break;
+                }
             }
         }
+    } catch (const std::exception& failure) {
+        program::say_cloud_failure(failure);
+        return;
     }
     if (!copy) {
         program::say("I could not find the event!", "Oops.");

@@ -10,28 +10,48 @@
 
 namespace rows = program::events_rows;
 
+namespace {
+
+// The services whose copies could not be deleted, for the message.
+std::string services_of(const dalvo::copies_left& left) {
+    if (left.google_failed && left.outlook_failed) return "Google Calendar and Outlook";
+    return left.google_failed ? "Google Calendar" : "Outlook";
+}
+
+}  // namespace
+
 bool Mywin::delete_rows(const std::string& view, const std::string& group, const std::string& row) {
-    while (true) {
-        // One record at a time, taken under the lock; its cloud copies go without it.
-        persk::event_record taken;
+    // The records are copied out under the lock; their cloud copies go without it, and each
+    // record is then found again by equality.
+    std::vector<persk::event_record> matching;
+    {
+        std::lock_guard lock(persk::events_mutex);
+        for (const persk::event_record& record : persk::events)
+            if (rows::shows_as(record, view, group, row)) matching.push_back(record);
+    }
+    for (const persk::event_record& record : matching) {
+        const dalvo::copies_left left = dalvo::remove_copies(record);
         {
             std::lock_guard lock(persk::events_mutex);
             auto& store = persk::events;
-            const auto found = std::find_if(store.begin(), store.end(), [&](const persk::event_record& record) {
-                return rows::shows_as(record, view, group, row);
-            });
-            if (found == store.end()) return true;
-            taken = std::move(*found);
-            store.erase(found);
+            const auto found = std::find(store.begin(), store.end(), record);
+            if (found != store.end()) {
+                if (left.complete()) {
+                    store.erase(found);
+                } else {
+                    // Kept, linked to the copies still there, so that deleting again retries them.
+                    *found = left.record;
+                }
+            }
         }
-        try {
-            dalvo::remove_event(taken, "google");
-            dalvo::remove_event(taken, "microsoft");
-        } catch (const std::exception& failure) {
-            platform::log::get("events")->debug("deleting the cloud copies of an event: {}", failure.what());
+        if (!left.complete()) {
+            program::say("I could not delete this event from " + services_of(left) +
+                             ", so it stays here. Deleting it again tries again.",
+                         "Oops.");
             return false;
         }
     }
+    return true;
 }
 
 void Mywin::epress(platform::list_event& event) {
@@ -45,9 +65,11 @@ void Mywin::epress(platform::list_event& event) {
             const std::string row = focused_text(events);
             // Only the focused group's records: the row text alone names no date in the date view
             // and no category in the category view.
-            if (!delete_rows(focused_view(), focused_text(categories), row)) return;
+            const bool all_deleted = delete_rows(focused_view(), focused_text(categories), row);
+            // The lists show what was deleted before a failure, too.
             fill_events();
             update_days(0);
+            if (!all_deleted) return;
         }
         event.Skip();
     });

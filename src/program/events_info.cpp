@@ -53,13 +53,8 @@ void Mywin::show_event(platform::list_event& event) {
             program::say("I could not find the selected event.", "something went wrong.");
             return;
         }
-        // A view left open behind another screen is closed before the new one opens.
-        if (lam) {
-            wxPanel* earlier = lam;
-            lam = nullptr;
-            t4 = nullptr;
-            earlier->Destroy();
-        }
+        // A view left open (or any other sub-screen) is closed before the new one opens.
+        close_subscreens();
         eventspanel->Hide();
 
         lam = new wxPanel(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxWANTS_CHARS);
@@ -67,8 +62,10 @@ void Mywin::show_event(platform::list_event& event) {
         auto* box = new wxBoxSizer(wxVERTICAL);
         auto* row_sizer = new wxBoxSizer(wxHORIZONTAL);
         box->Add(row_sizer);
-        row_sizer->Add(new wxStaticText(lam, -1, "Event information."), 1, wxEXPAND | wxALL, 5);
-        t4 = new wxTextCtrl(lam, wxID_ANY, wxString(), wxDefaultPosition, wxSize(900, 800),
+        row_sizer->Add(new wxStaticText(lam, -1, "Event information."), 0, wxEXPAND | wxALL, 5);
+        // Sized so that the panel, whose stretching controls all take the widest one's width,
+        // fits a window of 1024 by 768 pixels.
+        t4 = new wxTextCtrl(lam, wxID_ANY, wxString(), wxDefaultPosition, wxSize(400, 400),
                             wxTE_MULTILINE | wxTE_READONLY);
         t4->Bind(wxEVT_SET_FOCUS, &Mywin::lyricsfocus, this);
         t4->Bind(wxEVT_KILL_FOCUS, &Mywin::lyricsend, this);
@@ -86,15 +83,22 @@ void Mywin::show_event(platform::list_event& event) {
     });
 }
 
-void Mywin::clam(wxCommandEvent&) {
-    if (lam) {
-        // The panel holds the button whose handler this is: it goes once the handler has returned.
-        wxPanel* closing = lam;
-        lam = nullptr;
-        t4 = nullptr;
-        closing->Hide();
-        CallAfter([closing] { closing->Destroy(); });
+void Mywin::close_event_information() {
+    if (!lam) return;
+    // The field may be freed after the window itself: its handlers go with the view.
+    if (t4) {
+        t4->Unbind(wxEVT_SET_FOCUS, &Mywin::lyricsfocus, this);
+        t4->Unbind(wxEVT_KILL_FOCUS, &Mywin::lyricsend, this);
     }
+    // The panel holds the button whose handler may be running: it goes once that is over.
+    wxPanel* closing = lam;
+    lam = nullptr;
+    t4 = nullptr;
+    retire_subscreen(closing);
+}
+
+void Mywin::clam(wxCommandEvent&) {
+    close_event_information();
     showpanel(eventspanel);
     events->SetFocus();
 }

@@ -2,22 +2,24 @@
 #include <algorithm>
 #include <mutex>
 
-#include "dalvo/sync/send_back.hpp"
 #include "program/events_common.hpp"
 #include "program/mywin.hpp"
 
 namespace {
 
-// The text cut at every line break; a last line break leaves an empty last line.
-std::vector<std::string> lines_of(const std::string& text) {
+// The addresses typed one per line, each without the blanks and line ends around it; lines left
+// blank are no address.
+std::vector<std::string> addresses_of(const std::string& text) {
     std::vector<std::string> lines;
     std::string::size_type from = 0;
-    while (true) {
-        const auto end = text.find('\n', from);
-        lines.push_back(text.substr(from, end == std::string::npos ? std::string::npos : end - from));
-        if (end == std::string::npos) return lines;
+    while (from <= text.size()) {
+        auto end = text.find('\n', from);
+        if (end == std::string::npos) end = text.size();
+        std::string line = program::trimmed(text.substr(from, end - from));
+        if (!line.empty()) lines.push_back(std::move(line));
         from = end + 1;
     }
+    return lines;
 }
 
 bool looks_like_address(const std::string& line) {
@@ -31,15 +33,22 @@ void Mywin::invite(wxCommandEvent&) {
         const persk::event_record* selected = selected_event();
         if (!selected) return;
         const persk::event_record chosen = *selected;
+        // Nothing would reach a service that is not signed in: said before any address is asked.
+        const std::string signed_out = program::signed_out_services(chosen);
+        if (!signed_out.empty()) {
+            program::say("I could not send the invitations, because you are not signed in to " + signed_out + ".",
+                         "Oops.");
+            return;
+        }
 
         // Cancel invites nobody, whatever the field holds: it is the user's way out.
         const std::string asked = "Please enter, one per line, the emails you would like to invite.";
         const std::string text = program::dialogs().prompt_or_cancel(asked, asked, true).value_or("");
-        if (text.empty()) {
+        std::vector<std::string> entered = addresses_of(text);
+        if (entered.empty()) {
             program::say("No emails were entered.", "Oops.");
             return;
         }
-        std::vector<std::string> entered = lines_of(text);
         for (const std::string& line : entered) {
             if (!looks_like_address(line)) {
                 program::say("This email address is not valid.", line);
@@ -55,17 +64,8 @@ void Mywin::invite(wxCommandEvent&) {
 
         persk::event_record invited = chosen;
         for (const std::string& address : entered) invited.attenders.push_back({address, "needsAction", std::nullopt});
-        std::size_t pos = 0;
-        {
-            std::lock_guard lock(persk::events_mutex);
-            const auto stored = std::find(persk::events.begin(), persk::events.end(), chosen);
-            if (stored == persk::events.end()) return;  // a pull replaced it meanwhile
-            *stored = invited;
-            pos = static_cast<std::size_t>(stored - persk::events.begin());
-        }
-        sevent = invited;
-        // A failure ends here without a message; the new attendees stay in the local record.
-        dalvo::update_event(invited, pos, "attenders");
+        // A record a pull replaced meanwhile gets nobody, without a message.
+        if (program::send_attendees(chosen, invited) != program::attendees_sent::yes) return;
         sevent = invited;
         program::say(std::to_string(entered.size()) + " attenders invited.", "Great!");
     });

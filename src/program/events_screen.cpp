@@ -7,6 +7,7 @@
 #include "persk/fake_event.hpp"
 #include "program/events_common.hpp"
 #include "program/events_rows.hpp"
+#include "program/list_refill.hpp"
 #include "program/mywin.hpp"
 #include "program/screen_layout.hpp"
 
@@ -56,6 +57,9 @@ void Mywin::setup_events() {
     second->Add(events, 1, program::row_flags, program::row_border);
 
     categories->Bind(platform::LIST_ROW_SELECTED, [this](platform::list_event& event) {
+        // Rows replaced while the groups are refilled pass through here; the regrouping refills
+        // the events once it is done.
+        if (regrouping_) return;
         program::guarded("fill_events", [&] {
             follow_selection(categories, event);
             fill_events(event);
@@ -105,16 +109,23 @@ void Mywin::change_view(const std::string& view) {
         std::lock_guard lock(persk::events_mutex);
         groups = rows::groups(persk::events, view);
     }
-    categories->ClearAll();
-    categories->SetName(program::wx(view));
-    categories->InsertColumn(0, program::wx(view));
-    for (size_t row = 0; row < groups.size(); ++row) {
-        categories->InsertItem(static_cast<long>(row), program::wx(groups[row]));
+    // The same view regrouped (the minute's refresh, a pull) keeps the focused group; another
+    // view starts at its first group.
+    const bool same_view = categories->GetColumnCount() > 0 && program::utf8(categories->GetColumnHeading(0)) == view;
+    if (!same_view) {
+        categories->SetName(program::wx(view));
+        if (categories->GetColumnCount() == 0) {
+            categories->InsertColumn(0, program::wx(view));
+        } else {
+            categories->SetColumnHeading(0, program::wx(view));
+        }
     }
-    if (!groups.empty()) {
-        // Raises the selection event, which refills the events list.
-        categories->Focus(0);
-        categories->Select(0);
+    {
+        struct regrouping {
+            bool& flag;
+            ~regrouping() { flag = false; }
+        } during{regrouping_ = true};
+        program::refill(*categories, groups, same_view);
     }
     Refresh();
     fill_events(0);
@@ -122,20 +133,21 @@ void Mywin::change_view(const std::string& view) {
 
 void Mywin::fill_events(int) {
     if (!categories || !events) return;
-    if (categories->GetFocusedItem() < 0) return;
-    const std::string group = focused_text(categories);
-    events->ClearAll();
-    events->InsertColumn(0, "Events.");
     const std::string view = focused_view();
     std::vector<std::string> shown;
-    {
+    // No focused group (no events at all): nothing to list.
+    const bool has_group = categories->GetFocusedItem() >= 0;
+    const std::string group = has_group ? focused_text(categories) : std::string();
+    if (has_group) {
+        if (events->GetColumnHeading(0) != "Events.") events->SetColumnHeading(0, "Events.");
         std::lock_guard lock(persk::events_mutex);
         shown = rows::rows_of_group(persk::events, view, group);
     }
-    for (const std::string& row : shown) events->InsertItem(events->GetItemCount(), program::wx(row));
-    if (!shown.empty()) {
-        events->Focus(0);
-        events->Select(0);
-    }
+    // The same group refilled (the minute's refresh, a pull, a deletion) keeps the focused
+    // event; another group starts at its first event.
+    const std::string listed = view + "\n" + group;
+    const bool same_group = listed == events_listed_;
+    events_listed_ = listed;
+    program::refill(*events, shown, same_group);
     Refresh();
 }

@@ -4,6 +4,7 @@
 #include <wx/filedlg.h>
 #include <wx/msgdlg.h>
 
+#include "persk/persk.hpp"
 #include "platform/accessible.hpp"
 #include "platform/browser.hpp"
 #include "program/mkm.hpp"
@@ -12,6 +13,13 @@
 namespace program {
 
 namespace {
+
+// The main window, parent of the file and folder dialogs, so that the keyboard comes back to it
+// when they close; none while there is no window or it is going.
+wxWindow* main_window() {
+    auto* window = dynamic_cast<wxWindow*>(persk::frame);
+    return window && !window->IsBeingDeleted() ? window : nullptr;
+}
 
 class real_dialogs : public modal {
 public:
@@ -53,13 +61,14 @@ public:
     }
 
     std::optional<std::string> open_file(const std::string& message, const std::string& wildcard) override {
-        wxFileDialog dialog(nullptr, wx(message), wxString(), wxString(), wx(wildcard), wxFD_OPEN | wxFD_FILE_MUST_EXIST);
+        wxFileDialog dialog(main_window(), wx(message), wxString(), wxString(), wx(wildcard),
+                            wxFD_OPEN | wxFD_FILE_MUST_EXIST);
         if (dialog.ShowModal() != wxID_OK) return std::nullopt;
         return utf8(dialog.GetPath());
     }
 
     std::optional<std::string> choose_folder(const std::string& message) override {
-        wxDirDialog dialog(nullptr, wx(message));
+        wxDirDialog dialog(main_window(), wx(message));
         if (dialog.ShowModal() != wxID_OK) return std::nullopt;
         return utf8(dialog.GetPath());
     }

@@ -98,11 +98,28 @@ void Mywin::build_other_screens() {
 }
 
 Mywin::~Mywin() {
+    // The fields are destroyed by the base class's destructor, after this one: a field losing
+    // the focus then would run a handler of a window whose own members are gone.
+    release_field_handlers();
     close_ui_gate();
     timer.Stop();
     timer2.Stop();
     if (persk::frame == this) persk::frame = nullptr;
     if (persk::cl == this) persk::cl = nullptr;
+}
+
+void Mywin::release_field_handlers() {
+    using focus_handler = void (Mywin::*)(wxFocusEvent&);
+    const auto release = [this](wxWindow* field, focus_handler gained, focus_handler lost) {
+        if (!field) return;
+        field->Unbind(wxEVT_SET_FOCUS, gained, this);
+        field->Unbind(wxEVT_KILL_FOCUS, lost, this);
+    };
+    release(clock, &Mywin::clockfocus, &Mywin::clockend);
+    release(date, &Mywin::datefocus, &Mywin::dateend);
+    release(status, &Mywin::statusfocus, &Mywin::statusend);
+    release(temptime, &Mywin::temptimefocus, &Mywin::temptimeend);
+    release(t4, &Mywin::lyricsfocus, &Mywin::lyricsend);
 }
 
 bool Mywin::on_ui(std::function<void()> work) {

@@ -74,9 +74,16 @@ public:
     void alt4(wxCommandEvent& event);
     void alt5(wxCommandEvent& event);
     void hide(wxCommandEvent& event);
+    // Shows a sub-screen's panel; a screen's panel is shown through the switch.
     void showpanel(wxWindow* panel);
+    // Closes every open sub-screen: the clock ones, the calendar picker, the day view or notes
+    // editor, the event information and the wizard.
+    void close_subscreens();
     // Puts a screen or sub-screen panel in the window's layout, where it fills the window while shown.
     void fill_window_with(wxWindow* panel);
+    // Takes a sub-screen's panel out of sight and out of the layout; it is freed after the event in
+    // hand.
+    void retire_subscreen(wxWindow* panel);
     // A screen's "Screen Selection." list, its own row focused and selected before the switch is bound.
     platform::report_list* make_screen_list(wxWindow* panel, int own_row);
     wxAcceleratorTable accel_tbl;
@@ -138,6 +145,8 @@ public:
 
 private:
     void bind_shortcut_commands();
+    // Unbinds the focus handlers of the window's fields (see the destructor).
+    void release_field_handlers();
     struct ui_request;
     // Drops every request a worker still waits on; later requests are refused.
     void close_ui_gate();

@@ -36,6 +36,9 @@ void Mywin::setup_settings() {
     settingspanel->SetBackgroundColour("white");
     auto* box = new wxBoxSizer(wxVERTICAL);
     auto* row1 = new wxBoxSizer(wxHORIZONTAL);
+    // The hour format and the alarm sound stand on a row of their own: the first row would
+    // otherwise be wider than a window of 1024 pixels.
+    auto* row1b = new wxBoxSizer(wxHORIZONTAL);
     auto* row2 = new wxBoxSizer(wxHORIZONTAL);
     auto* row3 = new wxBoxSizer(wxHORIZONTAL);
     auto* row4 = new wxBoxSizer(wxHORIZONTAL);
@@ -75,16 +78,16 @@ void Mywin::setup_settings() {
 
     format = new wxButton(settingspanel, -1, "Change to 24 hour format.");
     format->Bind(wxEVT_BUTTON, &Mywin::togglehour, this);
-    control(row1, format);
+    control(row1b, format);
     if (persk::format == 24) format->SetLabel("Change to 12 hour format.");
     cb1->SetValue(persk::show_seconds);
     pn1->SetValue(persk::event_notify.load());
 
-    label(row1, "Alarm sound.");
+    label(row1b, "Alarm sound.");
     sounds = choice_list("Alarm Sound.", "Alarm sound.", persk::sounds,
                          row_of(persk::alarmsound, persk::sounds, "default", "alarm sound"));
     sounds->Bind(platform::LIST_ROW_SELECTED, [this](platform::list_event& event) { changesound(event); });
-    control(row1, sounds);
+    control(row1b, sounds);
 
     label(row2, "time Notification Sound.");
     sounds2 = choice_list("Time Notification sound.", "Time Notification sound.", persk::sounds,
@@ -131,6 +134,7 @@ void Mywin::setup_settings() {
     // The "Exit!" row stands above the others.
     box->Add(row4);
     box->Add(row1);
+    box->Add(row1b);
     box->Add(row2);
     box->Add(row3);
     settingspanel->SetSizer(box);

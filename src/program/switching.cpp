@@ -1,6 +1,7 @@
 // Moving between the five screens, and the keyboard shortcuts of each.
 #include <vector>
 
+#include <wx/app.h>
 #include <wx/sizer.h>
 
 #include "platform/accessible.hpp"
@@ -33,12 +34,21 @@ void Mywin::fill_window_with(wxWindow* panel) {
     if (GetSizer() && !panel->GetContainingSizer()) GetSizer()->Add(panel, 1, wxEXPAND);
 }
 
+void Mywin::retire_subscreen(wxWindow* panel) {
+    if (!panel) return;
+    panel->Hide();
+    if (wxSizer* holder = panel->GetContainingSizer()) holder->Detach(panel);
+    // Freed once the event in hand is over: the panel may hold the control whose key or click is
+    // being handled right now, and freeing it under that handler would corrupt memory.
+    wxTheApp->ScheduleForDestruction(panel);
+}
+
 void Mywin::changescreen_to(const std::string& name) {
     build_other_screens();
     if (persk::which == name) return;
     persk::which = name;
-    close_clock_subscreens();
-    close_picker();
+    // Exactly one screen or sub-screen is shown: whatever sub-screen is open closes.
+    close_subscreens();
     wxWindow* focus_before = FindFocus();
     const screen screens[] = {
         {"Main Screen.", mainpanel, info1}, {"Clock.", timepanel, info2},     {"Calendar.", calendarpanel, info3},
@@ -124,7 +134,27 @@ void Mywin::hide(wxCommandEvent&) {
     Hide();
 }
 
+void Mywin::close_subscreens() {
+    close_clock_subscreens();
+    close_picker();
+    close_day_panel();
+    close_event_information();
+    retire_wizard_panel();
+}
+
 void Mywin::showpanel(wxWindow* panel) {
+    // A screen shown directly (the wake-up, the close of the event information) is a switch to
+    // it: the other screens and any sub-screen go, and its shortcuts are installed.
+    const screen screens[] = {
+        {"Main Screen.", mainpanel, info1}, {"Clock.", timepanel, info2},     {"Calendar.", calendarpanel, info3},
+        {"Events.", eventspanel, info4},    {"Settings.", settingspanel, info5},
+    };
+    for (const screen& each : screens) {
+        if (each.panel != panel) continue;
+        persk::which.reset();
+        changescreen_to(each.name);
+        return;
+    }
     fill_window_with(panel);
     panel->Show();
     panel->Fit();

@@ -2,7 +2,8 @@
 #include "program/mywin.hpp"
 
 void Mywin::nes(wxCommandEvent&) {
-    // Only the five screens: a sub-screen open at this moment stays shown beside the wizard.
+    // The wizard is the one thing shown: an open sub-screen closes, and the five screens hide.
+    close_subscreens();
     for (wxPanel* panel : {mainpanel, timepanel, calendarpanel, eventspanel, settingspanel}) panel->Hide();
     persk::event_stage = 0;
     persk::event_temp.assign(11, persk::wizard_slot{0});
@@ -11,7 +12,7 @@ void Mywin::nes(wxCommandEvent&) {
 
 void Mywin::previous_event_screen(wxCommandEvent&) {
     persk::event_stage -= 1;
-    p2->Destroy();
+    retire_wizard_panel();
     new_event();
 }
 
@@ -19,8 +20,22 @@ void Mywin::end_event(wxCommandEvent&) {
     close_wizard();
 }
 
+void Mywin::retire_wizard_panel() {
+    if (!p2) return;
+    wxPanel* going = p2;
+    // Nothing may reach the controls of a panel that is going.
+    p2 = nullptr;
+    yrs = mns = dys = hrs = mins = nullptr;
+    yrs2 = reps = ala = alac = nullptr;
+    rm1 = rm2 = rm3 = nullptr;
+    t1 = nullptr;
+    // The close, the step back and the finish run inside a handler of one of the panel's own
+    // controls (Enter in the description, a button, Alt+N or Alt+F in a list).
+    retire_subscreen(going);
+}
+
 void Mywin::close_wizard() {
-    p2->Destroy();
+    retire_wizard_panel();
     // The wizard always returns to the Events screen, whichever screen it was entered from.
     persk::which.reset();
     changescreen(persk::fake_event("Events."));

@@ -51,7 +51,12 @@ void fill_and_preselect(platform::report_list* list, const std::vector<std::stri
 
 }  // namespace
 
-void Mywin::build_date_stage(wxBoxSizer* row) {
+wxBoxSizer* Mywin::build_date_stage(wxBoxSizer* column) {
+    // The five lists fill one row; the buttons stand on the next, within 1024 pixels.
+    auto* row = new wxBoxSizer(wxHORIZONTAL);
+    auto* button_row = new wxBoxSizer(wxHORIZONTAL);
+    column->Add(row, 0, 0, 0);
+    column->Add(button_row, 0, 0, 0);
     // The computer's own wall clock; the main clock's zone converts nothing here.
     const platform::tz::local_time now = read_clock();
     const std::vector<std::string> hours = hour_texts(persk::format);
@@ -82,6 +87,7 @@ void Mywin::build_date_stage(wxBoxSizer* row) {
     fill_and_preselect(mins, minutes, now.minute);
 
     yrs->SetFocus();
+    return button_row;
 }
 
 void Mywin::fill_event_days(int) {

@@ -66,10 +66,22 @@ std::string calendar_of_row(const std::string& row) {
 
 }  // namespace
 
-void Mywin::build_details_stage(wxBoxSizer* row) {
+wxBoxSizer* Mywin::build_details_stage(wxBoxSizer* column) {
     std::vector<std::string> categories = dalvo::get_cat();
     if (!contains(categories, "Uncategorised.")) categories.push_back("Uncategorised.");
     categories.push_back("New...");
+
+    // Three rows, to stay within a window of 1024 pixels: the three lists; the reminders (one
+    // above the other) and the description; the external calendars and the buttons. The
+    // controls are made in the order they are read and reached with Tab.
+    auto* row = new wxBoxSizer(wxHORIZONTAL);
+    auto* middle = new wxBoxSizer(wxHORIZONTAL);
+    auto* reminders = new wxBoxSizer(wxVERTICAL);
+    auto* last = new wxBoxSizer(wxHORIZONTAL);
+    column->Add(row, 0, 0, 0);
+    column->Add(middle, 0, 0, 0);
+    column->Add(last, 0, 0, 0);
+    middle->Add(reminders, 1, wxEXPAND, 0);
 
     add_label(p2, row, "Categories.");
     yrs2 = add_list(p2, row, "Category.", categories);
@@ -79,24 +91,24 @@ void Mywin::build_details_stage(wxBoxSizer* row) {
     add_label(p2, row, "alarm type.");
     ala = add_list(p2, row, "Alarm type.", {"None.", "Single.", "Repetitive.", "Never."});
 
-    rm1 = add_check_box(p2, row, "Remind you 15 minutes before the event?");
-    rm2 = add_check_box(p2, row, "Remind you an hour before the event?");
-    rm3 = add_check_box(p2, row, "Remind you a day before the event?");
+    rm1 = add_check_box(p2, reminders, "Remind you 15 minutes before the event?");
+    rm2 = add_check_box(p2, reminders, "Remind you an hour before the event?");
+    rm3 = add_check_box(p2, reminders, "Remind you a day before the event?");
 
-    add_label(p2, row, "Please enter the event description.");
+    add_label(p2, middle, "Please enter the event description.");
     t1 = new wxTextCtrl(p2, wxID_ANY, wxString(), wxDefaultPosition, wxDefaultSize, wxTE_PROCESS_ENTER);
     platform::set_accessible_name(t1, "Please enter the event's description.");
     t1->Bind(wxEVT_TEXT_ENTER, &Mywin::next_event_screen, this);
-    row->Add(t1, 1, program::row_flags, program::row_border);
+    middle->Add(t1, 1, program::row_flags, program::row_border);
 
     // Nothing marked on an earlier visit survives: every row starts "unselected".
     fcals = {};
     const persk::calendar_choice calendars = chosen_calendars();
     alac = nullptr;
     if (!calendars.outlook.second.empty() || !calendars.google.second.empty()) {
-        add_label(p2, row, "External Calendars to add this too.");
+        add_label(p2, last, "External Calendars to add this too.");
         alac = new platform::report_list(p2, wxID_ANY, 0);
-        row->Add(alac, 1, program::row_flags, program::row_border);
+        last->Add(alac, 1, program::row_flags, program::row_border);
         alac->InsertColumn(0, calendars_heading);
         alac->SetName(calendars_heading);
         fill_calendar_rows();
@@ -104,6 +116,7 @@ void Mywin::build_details_stage(wxBoxSizer* row) {
         alac->Select(0);
         alac->Bind(platform::LIST_ROW_ACTIVATED, &Mywin::mirror, this);
     }
+    return last;
 }
 
 void Mywin::fill_calendar_rows() {

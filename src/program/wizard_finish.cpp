@@ -33,11 +33,7 @@ std::shared_ptr<spdlog::logger> wizard_log() {
     return platform::log::get("wizard");
 }
 
-std::string focused_text(const platform::report_list* list) {
-    return program::utf8(list->GetItemText(list->GetFocusedItem()));
-}
-
-// Only the space character counts as blank here: tabs and line breaks make a category.
+// Only the space character counts as blank in the description, which is a one-line field.
 bool blank(const std::string& text) {
     return text.find_first_not_of(' ') == std::string::npos;
 }
@@ -102,7 +98,7 @@ void offer_report() {
 void Mywin::next_event_screen(wxCommandEvent&) {
     if (persk::event_stage == -1) {
         persk::event_stage = 0;
-        p2->Destroy();
+        retire_wizard_panel();
         new_event();
     } else if (persk::event_stage == 1) {
         finish_event();
@@ -117,20 +113,21 @@ void Mywin::advance_event_stage() {
     persk::event_temp[2] = focused_text(dys);
     persk::event_temp[3] = focused_text(hrs);
     persk::event_temp[4] = focused_text(mins);
-    p2->Destroy();
+    retire_wizard_panel();
     persk::event_stage += 1;
     new_event();
 }
 
 void Mywin::finish_event() {
     persk::event_temp[5] = focused_text(yrs2);
-    while (slot_text(5) == "New..." || blank(slot_text(5))) {
+    while (slot_text(5) == "New..." || program::trimmed(slot_text(5)).empty()) {
         const std::optional<std::string> answer =
             program::dialogs().prompt_or_cancel("Please enter your new category now.",
                                                 "Please enter your new category now.", true);
         // A cancelled prompt leaves the details as they are, with nothing stored.
         if (!answer) return;
-        persk::event_temp[5] = *answer;
+        // The prompt's field takes Enter as a line end: "Work" and Enter is the category Work.
+        persk::event_temp[5] = program::trimmed(*answer);
     }
     const std::string category = slot_text(5);
     {

@@ -1,5 +1,5 @@
-// The wizard's panel: one row holding the controls of the stage in persk::event_stage, its two
-// buttons, and the one shortcut that leads on.
+// The wizard's panel: the controls of the stage in persk::event_stage, its two buttons, and the
+// one shortcut that leads on.
 #include <wx/accel.h>
 #include <wx/button.h>
 #include <wx/sizer.h>
@@ -10,11 +10,16 @@
 void Mywin::new_event() {
     p2 = new wxPanel(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxWANTS_CHARS);
     auto* vbox = new wxBoxSizer(wxVERTICAL);
-    auto* hbox1 = new wxBoxSizer(wxHORIZONTAL);
+    // Each stage lays out its controls in rows that fit a window of 1024 pixels and gives the
+    // row that takes the two buttons.
+    wxBoxSizer* button_row = nullptr;
     if (persk::event_stage == 0) {
-        build_date_stage(hbox1);
+        button_row = build_date_stage(vbox);
     } else if (persk::event_stage == 1) {
-        build_details_stage(hbox1);
+        button_row = build_details_stage(vbox);
+    } else {
+        button_row = new wxBoxSizer(wxHORIZONTAL);
+        vbox->Add(button_row, 0, 0, 0);
     }
 
     // The shortcut of the panel before this one is dropped with its command, so that no
@@ -29,25 +34,17 @@ void Mywin::new_event() {
     const bool first_stage = persk::event_stage == 0;
     auto* first = new wxButton(p2, wxID_ANY, first_stage ? "Next (Alt+N)." : "Previous.");
     first->Bind(wxEVT_BUTTON, first_stage ? &Mywin::next_event_screen : &Mywin::previous_event_screen, this);
-    hbox1->Add(first, 1, program::row_flags, program::row_border);
+    button_row->Add(first, 1, program::row_flags, program::row_border);
     auto* second = new wxButton(p2, wxID_ANY, first_stage ? "Close" : "finish (Alt+F).");
     second->Bind(wxEVT_BUTTON, first_stage ? &Mywin::end_event : &Mywin::next_event_screen, this);
-    hbox1->Add(second, 1, program::row_flags, program::row_border);
+    button_row->Add(second, 1, program::row_flags, program::row_border);
 
     // Replaces the screen's shortcuts until the wizard closes through the screen switch.
     wxAcceleratorEntry entry(wxACCEL_ALT, first_stage ? 78 : 70, wizard_command_);
     accel_tbl = wxAcceleratorTable(1, &entry);
     SetAcceleratorTable(accel_tbl);
 
-    vbox->Add(hbox1, 0, 0, 0);
     p2->SetSizer(vbox);
-    p2->Show();
-    p2->Fit();
-    p2->Layout();
-    p2->Update();
-    Show();
-    Fit();
-    Update();
-    Refresh();
-    Center(wxBOTH);
+    // In the window's layout like every screen, so the window fits the wizard.
+    showpanel(p2);
 }

@@ -20,6 +20,7 @@
 #include "persk/persk.hpp"
 #include "program/modal.hpp"
 #include "program/mywin.hpp"
+#include "program/workers.hpp"
 #include "unit/support/temp_folder.hpp"
 
 namespace calendar_test {
@@ -131,6 +132,8 @@ struct calendar_fixture : ::testing::Test {
     }
 
     void TearDown() override {
+        // An import still reading ends before the window goes.
+        program::workers::join_all();
         persk::cl = nullptr;
         win->timer.Stop();
         win->timer2.Stop();

@@ -1,6 +1,9 @@
 // "Import ICS." and "Export to ICS." on the Calendar screen.
 #include <filesystem>
 #include <fstream>
+#include <thread>
+
+#include <sys/stat.h>
 
 #include <wx/msgdlg.h>
 
@@ -20,9 +23,14 @@ struct calendar_ics : calendar_fixture {
         std::lock_guard lock(persk::events_mutex);
         return persk::events;
     }
+    // The file is read on a worker; the import ends with its message.
     void import_file(const std::optional<std::string>& file) {
         dialogs->file_answer = file;
+        const std::size_t shown = dialogs->messages.size();
         press(win->calendarpanel, "Import ICS.");
+        if (file) {
+            ASSERT_TRUE(gui_test::pump_until([&] { return dialogs->messages.size() > shown; }));
+        }
     }
     void export_to(const std::optional<std::string>& folder) {
         dialogs->folder_answer = folder;
@@ -92,6 +100,32 @@ TEST_F(calendar_ics, a_file_that_fails_leaves_the_store_as_it_was_however_often_
             EXPECT_EQ(store(), before) << name;
         }
     }
+}
+
+// A file that is slow to come (here a pipe that nothing writes into yet) is read on a worker:
+// the window answers meanwhile, and the events arrive once the file has been read.
+TEST_F(calendar_ics, the_window_answers_while_a_file_is_read) {
+    const std::string pipe = home.path("slow.ics");
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    dialogs->file_answer = pipe;
+    press(win->calendarpanel, "Import ICS.");
+    bool answered = false;
+    win->CallAfter([&] { answered = true; });
+    EXPECT_TRUE(gui_test::pump_until([&] { return answered; }));
+    win->changescreen(persk::fake_event("Events."));
+    EXPECT_TRUE(win->eventspanel->IsShown());
+    EXPECT_TRUE(dialogs->messages.empty());
+    EXPECT_TRUE(store().empty());
+
+    std::thread writer([&] {
+        std::ofstream out(pipe, std::ios::binary);
+        std::ifstream in(fixture("three.ics"), std::ios::binary);
+        out << in.rdbuf();
+    });
+    EXPECT_TRUE(gui_test::pump_until([&] { return !dialogs->messages.empty(); }));
+    writer.join();
+    expect_one_message("3 events imported.");
+    EXPECT_EQ(store().size(), 3u);
 }
 
 TEST_F(calendar_ics, a_cancelled_folder_dialog_writes_nothing) {

@@ -118,7 +118,7 @@ TEST_F(events_answers, google_refusals_say_why_and_change_nothing) {
     EXPECT_EQ(stored(), std::vector{invitation});
 }
 
-TEST_F(events_answers, a_google_event_that_left_the_store_or_a_failed_patch_end_without_a_message) {
+TEST_F(events_answers, a_google_event_that_left_the_store_ends_without_a_message_and_a_failed_patch_is_said) {
     sign_in_google();
     const auto invitation = google_invitation();
     store({invitation});
@@ -135,11 +135,12 @@ TEST_F(events_answers, a_google_event_that_left_the_store_or_a_failed_patch_end_
     EXPECT_TRUE(google.requests_to("PATCH", "/").empty());
     EXPECT_TRUE(stored().empty());
 
+    // The record claims no answer that Google did not take.
     google.fail_next(fakes::fault::status_500, 1, "/calendar/v3/calendars/");
     answer(invitation, "Declined.");
-    EXPECT_TRUE(dialogs->boxes.empty());
-    ASSERT_EQ(stored().size(), 1u);
-    EXPECT_EQ(stored()[0].attenders[1].responseStatus, "declined") << "the answer stays in the local record";
+    EXPECT_EQ(dialogs->said(), strings{"An error occurred, and the calendar service did not take the change, so "
+                                       "nothing was changed here. / Oops."});
+    EXPECT_EQ(stored(), std::vector{invitation});
 }
 
 TEST_F(events_answers, a_pull_that_reorders_the_store_while_the_menu_is_open_moves_no_answer_to_another_event) {
@@ -207,9 +208,24 @@ TEST_F(events_answers, outlook_accepts_and_declines_the_linked_copy_and_keeps_th
 }
 
 TEST_F(events_answers, outlook_messages_for_tentative_a_lost_event_a_refusal_and_a_signed_out_account) {
-    // Signed out: nothing to ask, no message.
-    answer(outlook_invitation(), "Declined.");
-    EXPECT_TRUE(dialogs->boxes.empty());
+    // Signed out: said, and nothing changes.
+    const auto signed_out = outlook_invitation();
+    answer(signed_out, "Declined.");
+    EXPECT_EQ(dialogs->said(),
+              strings{"I could not send your response, because you are not signed in to Microsoft. / Oops."});
+    EXPECT_EQ(stored(), std::vector{signed_out});
+    dialogs->boxes.clear();
+
+    // Outlook does not answer while the event is looked for.
+    sign_in_microsoft();
+    microsoft.fail_next(fakes::fault::status_500, 1, "/v1.0/me/");
+    const auto unanswered = outlook_invitation();
+    answer(unanswered, "Declined.");
+    EXPECT_EQ(dialogs->said(), strings{"An error occurred, and the calendar service did not take the change, so "
+                                       "nothing was changed here. / Oops."});
+    EXPECT_EQ(stored(), std::vector{unanswered});
+    EXPECT_TRUE(outlook_answers().empty());
+    dialogs->boxes.clear();
 
     sign_in_microsoft();
     answer(outlook_invitation(), "Tentative.");

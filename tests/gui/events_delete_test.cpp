@@ -106,28 +106,66 @@ TEST_F(events_delete, cloud_copies_go_with_the_event_when_signed_in_and_stay_whe
         EXPECT_TRUE(stored().empty()) << one.what << ": removed here in any case";
         auto google_deletes = google.requests_to("DELETE", "/calendar/v3/calendars/");
         EXPECT_EQ(google_deletes.size(), one.google_deletes) << one.what;
-        if (!google_deletes.empty())
+        if (!google_deletes.empty()) {
             EXPECT_EQ(google_deletes[0].path,
                       "/calendar/v3/calendars/" + events_test::primary + "/events/" + *on_google.gc[0].event_id);
+        }
         auto outlook_deletes = microsoft.requests_to("DELETE", "/v1.0/me/events/");
         EXPECT_EQ(outlook_deletes.size(), one.outlook_deletes) << one.what;
-        if (!outlook_deletes.empty())
+        if (!outlook_deletes.empty()) {
             EXPECT_EQ(outlook_deletes[0].path, "/v1.0/me/events/" + *on_outlook.microsoft_id[0].event_id);
+        }
     }
 }
 
-TEST_F(events_delete, a_failing_cloud_deletion_ends_the_walk_at_that_event) {
+// A copy that cannot be deleted is said, and the event stays, linked to the copies still there,
+// so that the next pull does not bring it back unasked and deleting it again tries again.
+TEST_F(events_delete, a_failing_cloud_deletion_is_said_and_keeps_the_event_linked_for_another_try) {
     sign_in_google();
-    const auto first = google_copy(1, "Planning");
+    sign_in_microsoft();
+    auto first = google_copy(1, "Planning");
+    const std::string outlook_id = outlook_item(outlook, "Planning", "2031-04-01T10:00:00.0000000");
+    first.microsoft_id = {{"Calendar", outlook_id}};
+    first.mc = {"Calendar"};
     auto twin = first;
     twin.alarmtype = "Repetitive.";
     store({first, twin});
     show_view("Date View.");
     google.fail_next(fakes::fault::status_500, 1, "/calendar/v3/calendars/");
     EXPECT_FALSE(delete_event()) << "the key is not passed on";
-    EXPECT_EQ(stored(), std::vector{twin}) << "the failing one stays removed, the next is not looked at";
-    EXPECT_EQ(rows(win->events), (strings{"10:00; Planning; Never.", "10:00; Planning; Never."}))
-        << "the lists are not refreshed";
+    EXPECT_EQ(dialogs->said(), strings{"I could not delete this event from Google Calendar, so it stays here. "
+                                       "Deleting it again tries again. / Oops."});
+    auto kept = first;
+    kept.microsoft_id.clear();  // its Outlook copy went, and with it the calendar's name
+    kept.mc.clear();
+    EXPECT_EQ(stored(), (std::vector{kept, twin})) << "the failing one stays, linked; the next is not looked at";
+    EXPECT_TRUE(microsoft.event(outlook_id).is_null());
+    EXPECT_EQ(rows(win->events), (strings{"10:00; Planning; Never.", "10:00; Planning; Never."}));
+
+    // Again: the Google copy goes now; the twin's copies are gone already, which counts as deleted.
+    dialogs->boxes.clear();
+    EXPECT_TRUE(delete_event());
+    EXPECT_TRUE(stored().empty());
+    EXPECT_TRUE(dialogs->boxes.empty());
+    EXPECT_EQ(google.requests_to("DELETE", "/calendar/v3/calendars/").size(), 3u);
+    EXPECT_EQ(win->events->GetItemCount(), 0);
+}
+
+TEST_F(events_delete, an_outlook_copy_found_by_title_that_cannot_be_deleted_keeps_its_calendar) {
+    sign_in_microsoft();
+    auto r = record(2031, 4, 1, 10, 0, "Review");
+    outlook_item(outlook, "Review", "2031-04-01T10:00:00.0000000");
+    r.mc = {"Calendar"};
+    store({r});
+    show_view("Date View.");
+    microsoft.fail_next(fakes::fault::status_500, 1, "/v1.0/me/calendars");
+    EXPECT_FALSE(delete_event());
+    EXPECT_EQ(dialogs->said(), strings{"I could not delete this event from Outlook, so it stays here. "
+                                       "Deleting it again tries again. / Oops."});
+    EXPECT_EQ(stored(), std::vector{r});
+    EXPECT_TRUE(delete_event());
+    EXPECT_TRUE(stored().empty());
+    EXPECT_EQ(microsoft.requests_to("DELETE", "/v1.0/me/events/").size(), 1u);
 }
 
 TEST_F(events_delete, an_empty_events_list_uses_keys_up_but_lets_tab_move_on) {

@@ -165,7 +165,8 @@ TEST_F(events_info, opening_again_closes_the_earlier_view_first) {
     // The user went to another screen and back, the view still open behind it.
     win->eventspanel->Show();
     activate("10:00; Two; Never.");
-    EXPECT_TRUE(destroyed);
+    // Freed once the event in hand is over.
+    EXPECT_TRUE(gui_test::pump_until([&] { return destroyed; }));
     int views_open = 0;
     for (wxWindow* child : win->GetChildren()) {
         if (child != win->eventspanel && child->IsKindOf(wxCLASSINFO(wxPanel)) &&

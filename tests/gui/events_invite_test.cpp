@@ -37,6 +37,7 @@ struct events_invite : events_test::events_screen {
 };
 
 TEST_F(events_invite, the_prompt_and_the_messages_for_what_was_typed) {
+    sign_in_google();
     const auto event = google_event();
     using cancel = events_test::scripted_dialogs::cancelled;
     struct typed_case {
@@ -49,7 +50,9 @@ TEST_F(events_invite, the_prompt_and_the_messages_for_what_was_typed) {
         {cancel{""}, {"No emails were entered. / Oops."}, 0},
         {cancel{"new@example.net"}, {"No emails were entered. / Oops."}, 0},  // Cancel is the way out
         {"new@example.net\nnobody", {"This email address is not valid. / nobody"}, 0},
-        {"new@example.net\n", {"This email address is not valid. / "}, 0},  // a last line break
+        {"new@example.net\n", {"1 attenders invited. / Great!"}, 1},  // Enter after the last address
+        {"\n  \r\n", {"No emails were entered. / Oops."}, 0},          // only blanks and line ends
+        {" a@example.net \r\n\n\tb@example.net\n", {"2 attenders invited. / Great!"}, 2},
         {"new@example", {"This email address is not valid. / new@example"}, 0},
         {"new.example.net", {"This email address is not valid. / new.example.net"}, 0},
         {".x@y", {"1 attenders invited. / Great!"}, 1},  // both marks, in any order
@@ -58,7 +61,8 @@ TEST_F(events_invite, the_prompt_and_the_messages_for_what_was_typed) {
         {"old@example.org\nold@example.org",
          {"This email address is already an attender. continuing... / old@example.org", "1 attenders invited. / Great!"},
          1},
-        {" old@example.org", {"1 attenders invited. / Great!"}, 1},  // a leading space is another text
+        {" old@example.org\n", {"This email address is already an attender. continuing... / old@example.org",
+                                 "0 attenders invited. / Great!"}, 0},  // blanks around it are no part of it
         {"a@example.net\nb@example.net\na@example.net", {"3 attenders invited. / Great!"}, 3},
     };
     for (const typed_case& one : cases) {
@@ -112,16 +116,70 @@ TEST_F(events_invite, new_people_reach_outlook_once_each) {
     EXPECT_EQ(addresses, (strings{microsoft.user_address, "new@example.net"}));
 }
 
-TEST_F(events_invite, a_failed_update_keeps_the_new_people_locally_without_a_message) {
+const std::string failed =
+    "An error occurred, and the calendar service did not take the change, so nothing was changed here. / Oops.";
+
+// The record claims no attendee the service did not take.
+TEST_F(events_invite, a_failed_update_is_said_and_the_event_keeps_its_attendees) {
     sign_in_google();
+    sign_in_microsoft();
     const auto event = google_event();
-    google.fail_next(fakes::fault::status_500, 1, "/calendar/v3/calendars/");
-    invite(event, "new@example.net");
-    EXPECT_TRUE(dialogs->boxes.empty());
-    EXPECT_EQ(stored_attenders().back(), (persk::attendee_entry{"new@example.net", "needsAction", std::nullopt}));
+    for (const fakes::fault failing : {fakes::fault::status_500, fakes::fault::malformed_json}) {
+        google.fail_next(failing, 1, "/calendar/v3/calendars/");
+        invite(event, "new@example.net");
+        EXPECT_EQ(dialogs->said(), strings{failed});
+        EXPECT_EQ(stored(), std::vector{event});
+    }
+
+    // An Outlook copy that cannot be saved.
+    const std::string copy = outlook_item(outlook, "Review", "2031-04-01T09:00:00.0000000");
+    auto r = record(2031, 4, 1, 9, 0, "Review", "Calendar");
+    r.microsoft_id = {{"Calendar", copy}};
+    r.mc = {"Calendar"};
+    microsoft.fail_next(fakes::fault::status_500, 1, "/v1.0/me/events/" + copy);
+    invite(r, "new@example.net");
+    EXPECT_EQ(dialogs->said(), strings{failed});
+    EXPECT_EQ(stored(), std::vector{r});
+}
+
+// Nothing would reach a service that is not signed in: said before any address is asked.
+TEST_F(events_invite, signed_out_nothing_is_asked_sent_or_changed) {
+    const auto on_google = google_event();
+    auto on_outlook = record(2031, 4, 1, 9, 0, "Review", "Calendar");
+    on_outlook.microsoft_id = {{"Calendar", "AAMk-1"}};
+    auto on_both = on_google;
+    on_both.microsoft_id = on_outlook.microsoft_id;
+    const struct {
+        persk::event_record event;
+        bool google, microsoft;
+        const char* said;
+    } cases[] = {
+        {on_google, false, true, "I could not send the invitations, because you are not signed in to Google. / Oops."},
+        {on_outlook, true, false,
+         "I could not send the invitations, because you are not signed in to Microsoft. / Oops."},
+        {on_both, false, false,
+         "I could not send the invitations, because you are not signed in to Google and Microsoft. / Oops."},
+        {on_both, true, false,
+         "I could not send the invitations, because you are not signed in to Microsoft. / Oops."},
+    };
+    for (const auto& one : cases) {
+        events_test::reset_shared_state();
+        if (one.google) sign_in_google();
+        if (one.microsoft) sign_in_microsoft();
+        google.clear_requests();
+        microsoft.clear_requests();
+        dialogs->prompts.clear();
+        invite(one.event, "new@example.net");
+        EXPECT_EQ(dialogs->said(), strings{one.said});
+        EXPECT_TRUE(dialogs->prompts.empty());
+        EXPECT_EQ(stored(), std::vector{one.event});
+        EXPECT_TRUE(google.requests_to("PATCH", "/").empty());
+        EXPECT_TRUE(microsoft.requests_to("PATCH", "/").empty());
+    }
 }
 
 TEST_F(events_invite, an_event_replaced_while_the_prompt_was_open_gets_nobody) {
+    sign_in_google();
     const auto event = google_event();
     store({event});
     show_view("Date View.");

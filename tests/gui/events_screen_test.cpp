@@ -103,23 +103,24 @@ TEST_F(events_views, a_view_name_other_than_the_category_view_groups_by_date_und
     EXPECT_EQ(rows(win->categories), strings{"Tuesday, April 1st, 2031"});
 }
 
-TEST_F(events_views, an_empty_store_empties_the_groups_and_leaves_the_events_list_as_it_was) {
+TEST_F(events_views, an_empty_store_empties_the_groups_and_the_events_list) {
     store({record(2031, 4, 1, 9, 0, "Standup")});
     show_view("Date View.");
     store({});
     win->change_view(persk::fake_event("Category View."));
     EXPECT_EQ(win->categories->GetItemCount(), 0);
     EXPECT_EQ(win->categories->GetName(), "Category View.");
-    EXPECT_EQ(rows(win->events), strings{"09:00; Standup; Never."}) << "no focused group: nothing refilled";
+    EXPECT_EQ(win->events->GetItemCount(), 0) << "no group: no event of a store that has none";
 }
 
-TEST_F(events_views, a_refill_starts_again_at_the_first_event_and_keeps_a_group_that_lost_its_events) {
+TEST_F(events_views, a_refill_keeps_the_focused_event_and_keeps_a_group_that_lost_its_events) {
     store({record(2031, 4, 1, 9, 0, "One"), record(2031, 4, 1, 10, 0, "Two"), record(2031, 4, 1, 11, 0, "Three")});
     show_view("Date View.");
     choose_event("11:00; Three; Never.");
     win->fill_events(0);  // as the tick does at each new minute
-    EXPECT_EQ(win->events->GetFocusedItem(), 0);
-    EXPECT_TRUE(win->events->IsSelected(0));
+    EXPECT_EQ(win->events->GetFocusedItem(), 2);
+    EXPECT_TRUE(win->events->IsSelected(2));
+    EXPECT_EQ(win->events->GetSelectedItemCount(), 1);
 
     store({});
     win->fill_events();

@@ -223,14 +223,15 @@ TEST_F(switching, a_text_naming_no_screen_hides_all_five_and_keeps_the_table) {
     EXPECT_EQ(shown(), "00001");
 }
 
-TEST_F(switching, showpanel_shows_a_hidden_window_without_switching) {
+// A screen shown directly (the wake-up) is a switch: it is shown alone, with its shortcuts.
+TEST_F(switching, showpanel_of_a_screen_shows_it_alone_as_a_switch) {
     window->changescreen(persk::fake_event("Events."));
     window->Hide();
     window->showpanel(window->mainpanel);
     EXPECT_TRUE(window->IsShown());
-    EXPECT_TRUE(window->mainpanel->IsShown());
-    EXPECT_TRUE(window->eventspanel->IsShown());  // nothing hidden
-    EXPECT_EQ(persk::which, "Events.");
+    EXPECT_EQ(shown(), "10000");
+    EXPECT_EQ(persk::which, "Main Screen.");
+    EXPECT_EQ(accelerator_command(wxACCEL_CTRL, 'A'), wxID_NONE);  // the Events screen's Ctrl+A is gone
 }
 
 }  // namespace

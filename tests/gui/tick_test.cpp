@@ -318,7 +318,9 @@ TEST_F(tick, a_wake_up_request_shows_the_main_screen_panel_and_is_consumed) {
     EXPECT_FALSE(std::filesystem::exists(folder / "open.pid"));
     EXPECT_TRUE(window->IsShown());
     EXPECT_TRUE(window->mainpanel->IsShown());
-    EXPECT_EQ(persk::which, "Clock.");  // no switch
+    // Shown as a switch: the Clock screen goes, and the Main Screen's shortcuts hold.
+    EXPECT_FALSE(window->timepanel->IsShown());
+    EXPECT_EQ(persk::which, "Main Screen.");
 }
 
 // Counts what is written into a field, however it is written: GTK tells every change of the

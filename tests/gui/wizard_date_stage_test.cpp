@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <wx/stattext.h>
+#include <wx/weakref.h>
 
 #include "dalvo/dates.hpp"
 #include "dalvo/event_record.hpp"
@@ -236,13 +237,19 @@ TEST_F(wizard_date_stage, ctrl_a_of_the_events_screen_and_close_refill_the_view_
     EXPECT_EQ(rows_of(window->events), std::vector<std::string>{dalvo::date_text(2027, 5, 4) + ", at 10:15; Swim; Never."});
 }
 
-TEST_F(wizard_date_stage, a_sub_screen_open_at_the_entry_stays_shown) {
-    auto* sub_screen = new wxPanel(window, wxID_ANY);
-    sub_screen->Show();
+TEST_F(wizard_date_stage, a_sub_screen_open_at_the_entry_closes_and_stays_closed) {
+    window->changescreen(persk::fake_event("Calendar."));
+    window->view_events(0);
+    const wxWeakRef<wxWindow> day_view(window->apanel);
+    ASSERT_TRUE(day_view);
     nes();
-    EXPECT_TRUE(sub_screen->IsShown());
+    EXPECT_EQ(window->apanel, nullptr);
+    EXPECT_TRUE(!day_view || !day_view->IsShown());
+    EXPECT_EQ(wizard_panels(), std::vector<wxWindow*>{window->p2});
     close();
-    EXPECT_TRUE(sub_screen->IsShown());
+    EXPECT_TRUE(window->eventspanel->IsShown());
+    EXPECT_EQ(window->apanel, nullptr);
+    EXPECT_TRUE(gui_test::pump_until([&] { return !day_view; }));  // freed, not left behind
 }
 
 TEST_F(wizard_date_stage, each_stage_has_its_one_shortcut_only) {

@@ -157,12 +157,33 @@ TEST_F(wizard_finish, a_new_category_is_asked_for_until_one_is_typed) {
     EXPECT_EQ(persk::categories, (std::vector<std::string>{"Home", "Work"}));
 }
 
-TEST_F(wizard_finish, only_spaces_are_blank_in_a_category) {
-    fill("Standup", "New...");
-    dialogs->prompt_answers = {std::string("\t")};
-    finish();
-    ASSERT_EQ(stored().size(), 1u);
-    EXPECT_EQ(stored()[0].category, "\t");
+// The prompt's field takes Enter as a line end: a typed category is what lies between the blanks
+// and line ends around it, and one that is blank is asked for again.
+TEST_F(wizard_finish, a_typed_category_loses_its_line_ends_and_blanks) {
+    const struct {
+        std::vector<std::optional<std::string>> answers;
+        const char* category;
+    } cases[] = {
+        {{"Work\n"}, "Work"},
+        {{"  Work \r\n\n"}, "Work"},
+        {{"\t", "\n\n", " \r\n", "Gym"}, "Gym"},
+        {{"Two words\n"}, "Two words"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.category);
+        forget_events();
+        persk::categories = {"Work"};
+        fill("Standup", "New...");
+        dialogs->prompts.clear();
+        dialogs->prompt_answers = {c.answers.begin(), c.answers.end()};
+        finish();
+        EXPECT_EQ(dialogs->prompts.size(), c.answers.size());
+        ASSERT_EQ(stored().size(), 1u);
+        EXPECT_EQ(stored()[0].category, c.category);
+        // "Work" typed with Enter is the Work already there, not a second one.
+        EXPECT_EQ(std::count(persk::categories.begin(), persk::categories.end(), "Work"), 1);
+        EXPECT_EQ(std::count(persk::categories.begin(), persk::categories.end(), c.category), 1);
+    }
 }
 
 TEST_F(wizard_finish, a_cancelled_category_prompt_returns_to_the_details_with_nothing_stored) {
@@ -260,6 +281,37 @@ TEST_F(wizard_finish, real_keys_lead_through_both_stages_to_the_finish) {
     ASSERT_TRUE(gui_test::pump_until([&] { return stored().size() == 1; }));
     EXPECT_EQ(stored()[0].text, "Gym");
     EXPECT_TRUE(back_on_events());
+}
+
+// Enter in the description finishes inside the field's own key handler: the panel holding the
+// field must outlive that handler, and the keyboard must work afterwards.
+TEST_F(wizard_finish, real_enter_in_the_description_finishes_and_the_keyboard_goes_on) {
+    window->Raise();
+    gui_test::pump_until([&] { return wxWindow::FindFocus() == window->info1; });
+    nes();
+    to_details("2027", "December", "24", "18", "30");
+    window->t1->SetFocus();
+    ASSERT_TRUE(gui_test::pump_until([&] { return wxWindow::FindFocus() == window->t1; }));
+    wxUIActionSimulator keys;
+    keys.Text("Haircut");
+    ASSERT_TRUE(gui_test::pump_until([&] { return window->t1 && window->t1->GetValue() == "Haircut"; }));
+    keys.Char(WXK_RETURN);
+    ASSERT_TRUE(gui_test::pump_until([&] { return stored().size() == 1; }));
+    EXPECT_EQ(stored()[0].text, "Haircut");
+    EXPECT_TRUE(gui_test::pump_until([&] { return back_on_events() && window->GetChildren().size() == 5; }))
+        << window->GetChildren().size() << " children";
+    EXPECT_EQ(window->p2, nullptr);
+    EXPECT_EQ(window->t1, nullptr);
+
+    // The keyboard reaches the screens again: Alt+1, then Alt+N and Close.
+    gui_test::pump_until([&] { return wxWindow::FindFocus() == window->info4; });
+    keys.Char('1', wxMOD_ALT);
+    ASSERT_TRUE(gui_test::pump_until([] { return persk::which == "Main Screen."; }));
+    EXPECT_TRUE(window->mainpanel->IsShown());
+    gui_test::pump_until([&] { return wxWindow::FindFocus() == window->info1; });
+    keys.Char('n', wxMOD_ALT);
+    EXPECT_TRUE(gui_test::pump_until([&] { return wizard_panels().size() == 1 && window->yrs; }));
+    EXPECT_FALSE(window->mainpanel->IsShown());
 }
 
 TEST_F(wizard_finish, marked_calendars_split_by_service_and_stay_local_without_a_sign_in) {

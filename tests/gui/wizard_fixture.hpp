@@ -10,6 +10,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <wx/app.h>
 #include <wx/checkbox.h>
 #include <wx/msgdlg.h>
 
@@ -193,7 +194,7 @@ protected:
             if (child == window->mainpanel || child == window->timepanel || child == window->calendarpanel ||
                 child == window->eventspanel || child == window->settingspanel)
                 continue;
-            if (child->IsBeingDeleted()) continue;
+            if (child->IsBeingDeleted() || wxTheApp->IsScheduledForDestruction(child)) continue;
             found.push_back(child);
         }
         return found;

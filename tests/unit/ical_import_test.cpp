@@ -39,7 +39,7 @@ TEST_F(ical_import, three_events_become_local_uncategorised_records) {
     } expected[] = {
         {2027, 3, 17, 9, 5, "Room 4", "Wednesday, March 17th, 2027"},  // the description before the name
         {2027, 3, 18, 14, 0, "Dentist", "Thursday, March 18th, 2027"},  // no description: the name
-        {2027, 12, 1, 0, 0, "", "Wednesday, December 1st, 2027"},        // an empty description stays empty
+        {2027, 12, 1, 0, 0, "Lunch", "Wednesday, December 1st, 2027"},   // an empty description: the name
     };
     for (std::size_t i = 0; i < records.size(); ++i) {
         const persk::event_record& r = records[i];

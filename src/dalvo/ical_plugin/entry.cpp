@@ -19,8 +19,9 @@ bool without_throwing(std::string& error, work&& step) {
     }
 }
 
-bool read_events(std::string_view text, std::vector<ical::read_event>& events, std::string& error) {
-    return without_throwing(error, [&] { events = ical::read_events(text); });
+bool read_events(std::string_view text, const std::string& local_zone, std::vector<ical::read_event>& events,
+                 std::string& error) {
+    return without_throwing(error, [&] { events = ical::read_events(text, local_zone); });
 }
 
 bool write_events(const std::vector<persk::event_record>& events, std::string& text, std::string& error) {

@@ -9,6 +9,7 @@
 #include <libical/ical.h>
 
 #include "dalvo/ical_utf8.hpp"
+#include "dalvo/ical_plugin/zones.hpp"
 
 namespace dalvo::ical {
 
@@ -24,45 +25,122 @@ bool starts_with_word(std::string_view line, std::string_view word) {
                       [](char a, char b) { return a == std::toupper(static_cast<unsigned char>(b)); });
 }
 
-// Checks the outline of the text before libical sees it: it must begin with BEGIN:VCALENDAR,
-// close every component it opens, and nest no deeper than real calendars do. Folded lines
-// (those that begin with a blank) continue the line before them, as libical reads them.
-void check_outline(std::string_view text) {
-    int depth = 0;
-    int components = 0;
-    std::string head;  // the start of the logical line: enough to tell BEGIN: and END: lines
-    bool first_line = true;
-    auto finish_line = [&] {
-        if (head.empty()) return;
-        if (first_line && !starts_with_word(head, "BEGIN:VCALENDAR"))
-            throw read_error("the text does not begin a calendar");
-        first_line = false;
-        if (starts_with_word(head, "BEGIN:")) {
-            if (++depth > deepest_nesting) throw read_error("components are nested too deeply");
-            ++components;
-        } else if (starts_with_word(head, "END:")) {
-            if (--depth < 0) throw read_error("a component ends that never began");
+std::string upper(std::string_view text) {
+    std::string out(text);
+    std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return std::toupper(c); });
+    return out;
+}
+
+// RFC 5545 3.1: a line break followed by a space or a tab continues the line. Unfolding comes
+// first, before the text is checked as UTF-8, so that a fold inside a character joins it again.
+// Bare line feeds are taken as line breaks too, as several programs write them.
+std::string unfold(std::string_view raw) {
+    std::string out;
+    out.reserve(raw.size());
+    std::size_t at = 0;
+    while (at < raw.size()) {
+        const std::size_t end = raw.find('\n', at);
+        if (end == std::string_view::npos) {
+            out.append(raw.substr(at));
+            break;
         }
-        head.clear();
-    };
+        std::size_t line_end = end;
+        if (line_end > at && raw[line_end - 1] == '\r') --line_end;
+        out.append(raw.substr(at, line_end - at));
+        at = end + 1;
+        if (at < raw.size() && (raw[at] == ' ' || raw[at] == '\t')) {
+            ++at;  // the continuation's first blank belongs to the fold
+        } else {
+            out += '\n';
+        }
+    }
+    return out;
+}
+
+// The component and the property names an import reads; everything else (attachments, alarms,
+// X- properties, ...) never reaches libical, whose reading of a very long line takes time that
+// grows with the square of its length.
+bool kept_component(std::string_view name, std::string_view parent) {
+    if (name == "VCALENDAR") return parent.empty();
+    if (name == "VEVENT" || name == "VTIMEZONE") return parent == "VCALENDAR";
+    if (name == "STANDARD" || name == "DAYLIGHT") return parent == "VTIMEZONE";
+    return false;
+}
+
+bool kept_property(std::string_view name, std::string_view component) {
+    if (component == "VEVENT")
+        return name == "DTSTART" || name == "SUMMARY" || name == "DESCRIPTION" || name == "LOCATION" ||
+               name == "ATTENDEE";
+    if (component == "VTIMEZONE") return name == "TZID";
+    if (component == "STANDARD" || component == "DAYLIGHT")
+        return name == "DTSTART" || name == "TZOFFSETFROM" || name == "TZOFFSETTO" || name == "RRULE" ||
+               name == "RDATE" || name == "TZNAME";
+    return false;
+}
+
+// The name of a BEGIN: or END: line's component, in capitals, without trailing blanks.
+std::string component_name(std::string_view rest) {
+    const std::size_t end = rest.find_last_not_of(" \t");
+    return upper(rest.substr(0, end == std::string_view::npos ? 0 : end + 1));
+}
+
+// The name a content line begins with: up to its first ";" or ":".
+std::string_view name_of(std::string_view line) {
+    return line.substr(0, std::min(line.find(';'), line.find(':')));
+}
+
+// Writes a BEGIN: or END: line over itself as libical knows them: in capitals, without blanks.
+char* canonical(char* line, const char* word, const std::string& name) {
+    const std::string written = word + name;  // never longer than the line it replaces
+    std::copy(written.begin(), written.end(), line);
+    line[written.size()] = '\0';
+    return line;
+}
+
+// Checks the outline of the unfolded text: it must begin with BEGIN:VCALENDAR, close every
+// component it opens, and nest no deeper than real calendars do. Gives the lines libical is to
+// read, each ended by a NUL in place of its line break.
+std::vector<char*> outline_and_keep(std::string& text) {
+    std::vector<char*> kept;
+    std::vector<std::string> open;  // the components around the line, outermost first
+    int dropped_depth = 0;          // how many of them are dropped (from the first dropped on)
+    int components = 0;
+    bool first_line = true;
     std::size_t at = 0;
     while (at < text.size()) {
         std::size_t end = text.find('\n', at);
-        if (end == std::string_view::npos) end = text.size();
-        std::string_view line = text.substr(at, end - at);
-        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        if (end == std::string::npos) end = text.size();
+        std::string_view line(text.data() + at, end - at);
+        char* start = text.data() + at;
+        if (end < text.size()) text[end] = '\0';
         at = end + 1;
-        const bool continues = !line.empty() && (line.front() == ' ' || line.front() == '\t');
-        if (continues) {
-            line.remove_prefix(1);
-        } else {
-            finish_line();
+        if (line.empty()) continue;
+        if (first_line && !starts_with_word(line, "BEGIN:VCALENDAR"))
+            throw read_error("the text does not begin a calendar");
+        first_line = false;
+        const bool begins = starts_with_word(line, "BEGIN:");
+        const bool ends = starts_with_word(line, "END:");
+        if (begins) {
+            if (static_cast<int>(open.size()) >= deepest_nesting) throw read_error("components are nested too deeply");
+            ++components;
+            const std::string name = component_name(line.substr(6));
+            const std::string parent = open.empty() ? std::string() : open.back();
+            if (dropped_depth > 0 || !kept_component(name, parent)) ++dropped_depth;
+            open.push_back(name);
+            if (dropped_depth == 0) kept.push_back(canonical(start, "BEGIN:", name));
+        } else if (ends) {
+            if (open.empty()) throw read_error("a component ends that never began");
+            if (component_name(line.substr(4)) != open.back()) throw read_error("a component ends inside another");
+            if (dropped_depth == 0) kept.push_back(canonical(start, "END:", open.back()));
+            open.pop_back();
+            if (dropped_depth > 0) --dropped_depth;
+        } else if (dropped_depth == 0 && !open.empty() && kept_property(upper(name_of(line)), open.back())) {
+            kept.push_back(start);
         }
-        if (head.size() < 16) head.append(line.substr(0, 16 - head.size()));
     }
-    finish_line();
     if (components == 0) throw read_error("the text holds no calendar");
-    if (depth != 0) throw read_error("the calendar is cut short");
+    if (!open.empty()) throw read_error("the calendar is cut short");
+    return kept;
 }
 
 struct component_free {
@@ -70,30 +148,39 @@ struct component_free {
 };
 using component_ptr = std::unique_ptr<icalcomponent, component_free>;
 
+struct parser_free {
+    void operator()(icalparser* p) const { icalparser_free(p); }
+};
+
+// The calendars of the kept lines, handed to libical one line at a time.
+std::vector<component_ptr> parse(const std::vector<char*>& lines) {
+    icalerror_set_errors_are_fatal(0);
+    std::unique_ptr<icalparser, parser_free> parser(icalparser_new());
+    std::vector<component_ptr> calendars;
+    for (char* line : lines) {
+        if (icalcomponent* done = icalparser_add_line(parser.get(), line)) calendars.emplace_back(done);
+    }
+    if (icalcomponent* left = icalparser_clean(parser.get())) calendars.emplace_back(left);
+    icalerror_clear_errno();
+    for (const component_ptr& calendar : calendars)
+        if (icalcomponent_isa(calendar.get()) != ICAL_VCALENDAR_COMPONENT) throw read_error("the text holds no calendar");
+    if (calendars.empty()) throw read_error("the text is not iCalendar");
+    return calendars;
+}
+
 std::string text_of(const char* value) {
     return value ? std::string(value) : std::string();
 }
 
-// libical drops a property with an empty value and leaves an X-LIC-ERROR in its place; an
-// empty DESCRIPTION is still a description (the empty text), so it is found again here.
-bool has_empty(icalcomponent* event, const char* property_name) {
-    const std::string said = std::string("No value for ") + property_name + " property";
-    for (icalproperty* p = icalcomponent_get_first_property(event, ICAL_XLICERROR_PROPERTY); p;
-         p = icalcomponent_get_next_property(event, ICAL_XLICERROR_PROPERTY)) {
-        const char* message = icalproperty_get_xlicerror(p);
-        if (message && std::string_view(message).starts_with(said)) return true;
-    }
-    return false;
-}
-
-std::optional<std::string> text_property(icalcomponent* event, icalproperty_kind kind, const char* name) {
-    if (icalproperty* p = icalcomponent_get_first_property(event, kind)) {
-        const icalvalue* value = icalproperty_get_value(p);
-        if (value && icalvalue_isa(value) == ICAL_TEXT_VALUE) return text_of(icalvalue_get_text(value));
-        return text_of(icalproperty_get_value_as_string(p));
-    }
-    if (has_empty(event, name)) return std::string();
-    return std::nullopt;
+// A text that is empty or only white space counts as none.
+std::optional<std::string> text_property(icalcomponent* event, icalproperty_kind kind) {
+    icalproperty* p = icalcomponent_get_first_property(event, kind);
+    if (!p) return std::nullopt;
+    const icalvalue* value = icalproperty_get_value(p);
+    std::string text = value && icalvalue_isa(value) == ICAL_TEXT_VALUE ? text_of(icalvalue_get_text(value))
+                                                                       : text_of(icalproperty_get_value_as_string(p));
+    if (text.find_first_not_of(" \t\r\n") == std::string::npos) return std::nullopt;
+    return text;
 }
 
 std::string address_of(const char* value) {
@@ -121,21 +208,24 @@ bool is_calendar_time(const icaltimetype& t) {
     return t.is_date || (t.hour >= 0 && t.hour <= 23 && t.minute >= 0 && t.minute <= 59);
 }
 
-read_event event_of(icalcomponent* event) {
+read_event event_of(icalcomponent* event, icalcomponent* calendar, const std::string& local_zone) {
     read_event out;
     icalproperty* start = icalcomponent_get_first_property(event, ICAL_DTSTART_PROPERTY);
     if (!start) throw read_error("an event has no start that can be read");
-    // The property's own value: no zone is applied, so the fields stay as the file wrote them.
     const icaltimetype when = icalproperty_get_dtstart(start);
     if (icaltime_is_null_time(when) || !is_calendar_time(when)) throw read_error("an event has no start that can be read");
-    out.year = when.year;
-    out.month = when.month;
-    out.day = when.day;
-    out.hour = when.is_date ? 0 : when.hour;
-    out.minute = when.is_date ? 0 : when.minute;
-    out.summary = text_property(event, ICAL_SUMMARY_PROPERTY, "SUMMARY");
-    out.description = text_property(event, ICAL_DESCRIPTION_PROPERTY, "DESCRIPTION");
-    out.location = text_property(event, ICAL_LOCATION_PROPERTY, "LOCATION").value_or("");
+    const char* zone = nullptr;
+    if (icalparameter* tzid = icalproperty_get_first_parameter(start, ICAL_TZID_PARAMETER))
+        zone = icalparameter_get_tzid(tzid);
+    const wall_time local = local_start(when, zone, calendar, local_zone);
+    out.year = local.year;
+    out.month = local.month;
+    out.day = local.day;
+    out.hour = local.hour;
+    out.minute = local.minute;
+    out.summary = text_property(event, ICAL_SUMMARY_PROPERTY);
+    out.description = text_property(event, ICAL_DESCRIPTION_PROPERTY);
+    out.location = text_property(event, ICAL_LOCATION_PROPERTY).value_or("");
     for (icalproperty* a = icalcomponent_get_first_property(event, ICAL_ATTENDEE_PROPERTY); a;
          a = icalcomponent_get_next_property(event, ICAL_ATTENDEE_PROPERTY)) {
         persk::attendee_entry entry;
@@ -146,36 +236,18 @@ read_event event_of(icalcomponent* event) {
     return out;
 }
 
-// The calendars of the parsed text: the root itself, or each calendar of a text that holds several.
-std::vector<icalcomponent*> calendars_of(icalcomponent* root) {
-    if (!root) throw read_error("the text is not iCalendar");
-    const icalcomponent_kind kind = icalcomponent_isa(root);
-    if (kind == ICAL_VCALENDAR_COMPONENT) return {root};
-    if (kind != ICAL_XROOT_COMPONENT) throw read_error("the text holds no calendar");
-    std::vector<icalcomponent*> found;
-    for (icalcomponent* c = icalcomponent_get_first_component(root, ICAL_ANY_COMPONENT); c;
-         c = icalcomponent_get_next_component(root, ICAL_ANY_COMPONENT)) {
-        if (icalcomponent_isa(c) != ICAL_VCALENDAR_COMPONENT) throw read_error("the text holds more than calendars");
-        found.push_back(c);
-    }
-    if (found.empty()) throw read_error("the text holds no calendar");
-    return found;
-}
-
 }  // namespace
 
-std::vector<read_event> read_events(std::string_view raw) {
+std::vector<read_event> read_events(std::string_view raw, const std::string& local_zone) {
     if (raw.starts_with("\xEF\xBB\xBF")) raw.remove_prefix(3);  // a byte-order mark some programs write
-    const std::string text = valid_utf8(raw);
-    check_outline(text);
-    icalerror_set_errors_are_fatal(0);
-    component_ptr root(icalparser_parse_string(text.c_str()));
-    icalerror_clear_errno();
+    std::string text = valid_utf8(unfold(raw));
+    const std::vector<char*> lines = outline_and_keep(text);
+    const std::vector<component_ptr> calendars = parse(lines);
     std::vector<read_event> events;
-    for (icalcomponent* calendar : calendars_of(root.get())) {
-        for (icalcomponent* e = icalcomponent_get_first_component(calendar, ICAL_VEVENT_COMPONENT); e;
-             e = icalcomponent_get_next_component(calendar, ICAL_VEVENT_COMPONENT)) {
-            events.push_back(event_of(e));
+    for (const component_ptr& calendar : calendars) {
+        for (icalcomponent* e = icalcomponent_get_first_component(calendar.get(), ICAL_VEVENT_COMPONENT); e;
+             e = icalcomponent_get_next_component(calendar.get(), ICAL_VEVENT_COMPONENT)) {
+            events.push_back(event_of(e, calendar.get(), local_zone));
         }
     }
     return events;
