@@ -19,4 +19,8 @@ void name_for_screen_reader(wxWindow* window, const wxString& name);
 // focused row of a list is drawn and reported as focused at once (GTK hides it until then).
 void show_keyboard_focus(wxWindow* top_level);
 
+// Tells screen readers each time the top-level window is shown (the first time, and again after
+// it was hidden) that it is showing and visible.
+void announce_when_shown(wxWindow* top_level);
+
 }  // namespace platform

@@ -28,6 +28,28 @@ GtkWidget* scale_in(GtkWidget* widget) {
     g_list_free(children);
     return found;
 }
+
+// Tells screen readers that the window is showing and visible.
+void announce_showing(GtkWidget* window) {
+    AtkObject* accessible = gtk_widget_get_accessible(window);
+    if (!accessible) return;
+    atk_object_notify_state_change(accessible, ATK_STATE_VISIBLE, TRUE);
+    atk_object_notify_state_change(accessible, ATK_STATE_SHOWING, TRUE);
+}
+
+// Set from each map until the window is next active.
+constexpr const char* unannounced = "merivane-showing-unannounced";
+
+void on_map(GtkWidget* window, gpointer) {
+    announce_showing(window);
+    g_object_set_data(G_OBJECT(window), unannounced, GINT_TO_POINTER(1));
+}
+
+void on_active_changed(GObject* window, GParamSpec*, gpointer) {
+    if (!gtk_window_is_active(GTK_WINDOW(window)) || !g_object_get_data(window, unannounced)) return;
+    g_object_set_data(window, unannounced, nullptr);
+    announce_showing(GTK_WIDGET(window));
+}
 #endif
 
 }  // namespace
@@ -64,6 +86,19 @@ void show_keyboard_focus([[maybe_unused]] wxWindow* top_level) {
     if (GtkWidget* widget = top_level->GetHandle(); widget && GTK_IS_WINDOW(widget)) {
         gtk_window_set_focus_visible(GTK_WINDOW(widget), TRUE);
     }
+#endif
+}
+
+void announce_when_shown([[maybe_unused]] wxWindow* top_level) {
+#ifdef __WXGTK__
+    // A screen reader that read the window before it was shown keeps taking it for hidden, and
+    // then ignores the focus inside it, unless it is told that the window now shows. GTK tells it
+    // nothing, and at start-up the accessibility bridge drops what is sent before it has heard
+    // who listens; so it is told when the window is mapped and again once it is first active.
+    GtkWidget* widget = top_level->GetHandle();
+    if (!widget || !GTK_IS_WINDOW(widget)) return;
+    g_signal_connect(widget, "map", G_CALLBACK(on_map), nullptr);
+    g_signal_connect(widget, "notify::is-active", G_CALLBACK(on_active_changed), nullptr);
 #endif
 }
 
