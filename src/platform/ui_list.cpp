@@ -17,9 +17,16 @@ wxDEFINE_EVENT(LIST_ROW_ACTIVATED, list_event);
 wxDEFINE_EVENT(LIST_KEY_DOWN, list_event);
 wxDEFINE_EVENT(LIST_CONTEXT_MENU, list_event);
 
-report_list::report_list(wxWindow* parent, wxWindowID id, long style, const wxString& name)
-    : wxDataViewListCtrl(parent, id, wxDefaultPosition, wxDefaultSize,
-                         (style & wxLC_SINGLE_SEL) ? wxDV_SINGLE : wxDV_MULTIPLE) {
+report_list::report_list(wxWindow* parent, wxWindowID id, long, const wxString& name)
+    // wx ties the focused row to the selected one in its single-selection mode; ours keeps them
+    // apart, as wxListCtrl does, and allows one selected row below.
+    : wxDataViewListCtrl(parent, id, wxDefaultPosition, wxDefaultSize, wxDV_MULTIPLE) {
+#ifdef __WXGTK__
+    // One selected row at most, whether code or the user selects: a screen reader presents the
+    // first selected row of a list, so a row left selected beside the focused one is read out in
+    // its place.
+    gtk_tree_selection_set_mode(gtk_tree_view_get_selection(GTK_TREE_VIEW(GtkGetTreeView())), GTK_SELECTION_SINGLE);
+#endif
     SetName(name);
     // Room for a few rows: squeezed below its scroll bars GTK cannot lay the list out.
     SetMinSize(FromDIP(wxSize(120, 100)));
@@ -55,6 +62,20 @@ void report_list::on_focus(wxFocusEvent& event) {
         }
     }
     if (path) gtk_tree_path_free(path);
+#endif
+}
+
+void report_list::OnInternalIdle() {
+    wxDataViewListCtrl::OnInternalIdle();
+#ifdef __WXGTK__
+    // The headings are only read, never a stop of Tab or Shift+Tab. wx makes a heading clickable
+    // once the list is on screen, and GTK lets a clickable heading take the focus: it is refused
+    // here, after wx and after any change of the heading.
+    for (unsigned col = 0; col < GetColumnCount(); ++col) {
+        GtkTreeViewColumn* column = GTK_TREE_VIEW_COLUMN(GetColumn(col)->GetGtkHandle());
+        GtkWidget* heading = column ? gtk_tree_view_column_get_button(column) : nullptr;
+        if (heading && gtk_widget_get_can_focus(heading)) gtk_widget_set_can_focus(heading, FALSE);
+    }
 #endif
 }
 

@@ -48,7 +48,8 @@ wxDECLARE_EVENT(LIST_CONTEXT_MENU, list_event);
 
 class report_list : public wxDataViewListCtrl {
 public:
-    // `style`: wxLC_SINGLE_SEL for single selection; without it several rows may be selected.
+    // One row at most is selected, whatever the style: selecting a row unselects the one before,
+    // so the selected row is the focused one wherever both are set together.
     report_list(wxWindow* parent, wxWindowID id = wxID_ANY, long style = 0,
                 const wxString& name = "listCtrl");
 
@@ -76,12 +77,14 @@ public:
     void Focus(long index);
     void EnsureVisible(long index);
 
-    // Selection. Select() leaves the other rows as they are (unless the list is single-selection).
+    // Selection. Select() makes the row the only selected one.
     void Select(long index, bool on = true);
     bool IsSelected(long index) const;
     long GetFirstSelected() const;
     long GetNextSelected(long after) const;
     int GetSelectedItemCount() const;
+
+    void OnInternalIdle() override;
 
 private:
     void on_selection_changed(wxDataViewEvent& event);

@@ -26,7 +26,9 @@ def expect_screen(frame, name):
     a11y.check(focused, name + ": the keyboard is not in its screen list")
     row = a11y.wait_for(lambda: a11y.focused_row(screen_list) == index, 30)
     a11y.check(row, name + ": focused row " + str(a11y.focused_row(screen_list)) + ", wanted " + str(index))
-    a11y.check(index in a11y.selected_rows(screen_list), name + ": its row is not selected")
+    # Its own row alone: a screen reader presents the first selected row.
+    selected = a11y.wait_for(lambda: a11y.selected_rows(screen_list) == [index], 30)
+    a11y.check(selected, name + ": selected rows " + repr(a11y.selected_rows(screen_list)) + ", wanted " + str(index))
     # Every list's rows can be read, each as a text of its own.
     for node in a11y.showing_descendants(frame):
         if node.getRole() in a11y.LIST_ROLES:
@@ -75,6 +77,10 @@ def arrow_keys_walk_the_screen_lists():
             expect_screen(frame, name)
         a11y.press("Up")
         expect_screen(frame, "Events.")
+        # Back by the keys to screens whose lists the arrows moved through before.
+        for key, name in [("<Alt>2", "Clock."), ("Up", "Main Screen."), ("<Alt>2", "Clock."), ("<Alt>3", "Calendar.")]:
+            a11y.press(key)
+            expect_screen(frame, name)
     finally:
         run.stop()
 
