@@ -8,6 +8,7 @@
 
 #include "dalvo/texts.hpp"
 #include "platform/accessible.hpp"
+#include "platform/display_field.hpp"
 #include "program/mywin.hpp"
 #include "program/screen_layout.hpp"
 
@@ -64,6 +65,7 @@ void Mywin::setup_time() {
     middle->Add(new wxStaticText(timepanel, -1, "Current time."), 0, row_flags, row_border);
     temptime = new wxTextCtrl(timepanel, wxID_ANY);
     platform::set_accessible_name(temptime, "Current Time.");
+    platform::make_display_field(temptime);
     temptime->Bind(wxEVT_SET_FOCUS, &Mywin::temptimefocus, this);
     temptime->Bind(wxEVT_KILL_FOCUS, &Mywin::temptimeend, this);
     middle->Add(temptime, 1, row_flags, row_border);
@@ -122,7 +124,7 @@ void Mywin::show_time_of(const std::string& zone) {
     } catch (const std::exception&) {
         return;  // a zone the database does not know: the field keeps what it shows
     }
-    temptime->ChangeValue(program::wx(dalvo::format_time(now.hour, now.minute, now.second)));
+    platform::show_text(temptime, program::wx(dalvo::format_time(now.hour, now.minute, now.second)));
     Refresh();
 }
 

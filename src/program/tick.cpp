@@ -9,6 +9,7 @@
 #include "dalvo/texts.hpp"
 #include "persk/play.hpp"
 #include "platform/audio.hpp"
+#include "platform/display_field.hpp"
 #include "platform/log.hpp"
 #include "program/mywin.hpp"
 #include "program/workers.hpp"
@@ -81,8 +82,8 @@ void Mywin::tick_pass() {
         if (persk::mao) services += " Microsoft Calendar,";
     }
     if (services == "Syncing:") services += " None.";
-    status->ChangeValue(program::wx("Time until next sync: " + dalvo::english_time(persk::sync_time - now) + ". " +
-                                    services));
+    platform::show_text(status, program::wx("Time until next sync: " + dalvo::english_time(persk::sync_time - now) + ". " +
+                                                  services));
 
     if (persk::sync_time < now) {
         persk::sync_time = now + 3600;
@@ -105,8 +106,8 @@ void Mywin::tick_pass() {
         });
     }
 
-    if (date->GetValue() != program::wx(date_text)) date->ChangeValue(program::wx(date_text));
-    clock->ChangeValue(program::wx(time_text));
+    platform::show_text(date, program::wx(date_text));
+    platform::show_text(clock, program::wx(time_text));
     Refresh();
 
     if (persk::last_reminder == reading.minute) return;
