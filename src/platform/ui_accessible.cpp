@@ -29,6 +29,31 @@ GtkWidget* scale_in(GtkWidget* widget) {
     return found;
 }
 
+// Up, Down, Page Up and Page Down of a horizontal scale as the same moves along it: GTK runs them
+// backwards there (Up lowers the value).
+void move_along(GtkRange* range, GtkScrollType scroll, gpointer) {
+    if (gtk_orientable_get_orientation(GTK_ORIENTABLE(range)) != GTK_ORIENTATION_HORIZONTAL) return;
+    GtkScrollType along;
+    switch (scroll) {
+    case GTK_SCROLL_STEP_UP:
+        along = GTK_SCROLL_STEP_RIGHT;
+        break;
+    case GTK_SCROLL_STEP_DOWN:
+        along = GTK_SCROLL_STEP_LEFT;
+        break;
+    case GTK_SCROLL_PAGE_UP:
+        along = GTK_SCROLL_PAGE_RIGHT;
+        break;
+    case GTK_SCROLL_PAGE_DOWN:
+        along = GTK_SCROLL_PAGE_LEFT;
+        break;
+    default:
+        return;
+    }
+    g_signal_stop_emission_by_name(range, "move-slider");
+    g_signal_emit_by_name(range, "move-slider", along);
+}
+
 // Tells screen readers that the window is showing and visible.
 void announce_showing(GtkWidget* window) {
     AtkObject* accessible = gtk_widget_get_accessible(window);
@@ -99,6 +124,14 @@ void announce_when_shown([[maybe_unused]] wxWindow* top_level) {
     if (!widget || !GTK_IS_WINDOW(widget)) return;
     g_signal_connect(widget, "map", G_CALLBACK(on_map), nullptr);
     g_signal_connect(widget, "notify::is-active", G_CALLBACK(on_active_changed), nullptr);
+#endif
+}
+
+void up_keys_raise_slider([[maybe_unused]] wxSlider* slider) {
+#ifdef __WXGTK__
+    if (GtkWidget* scale = scale_in(slider->GetHandle())) {
+        g_signal_connect(scale, "move-slider", G_CALLBACK(move_along), nullptr);
+    }
 #endif
 }
 
