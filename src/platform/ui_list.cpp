@@ -17,16 +17,9 @@ wxDEFINE_EVENT(LIST_ROW_ACTIVATED, list_event);
 wxDEFINE_EVENT(LIST_KEY_DOWN, list_event);
 wxDEFINE_EVENT(LIST_CONTEXT_MENU, list_event);
 
-report_list::report_list(wxWindow* parent, wxWindowID id, long, const wxString& name)
-    // wx ties the focused row to the selected one in its single-selection mode; ours keeps them
-    // apart, as wxListCtrl does, and allows one selected row below.
-    : wxDataViewListCtrl(parent, id, wxDefaultPosition, wxDefaultSize, wxDV_MULTIPLE) {
-#ifdef __WXGTK__
-    // One selected row at most, whether code or the user selects: a screen reader presents the
-    // first selected row of a list, so a row left selected beside the focused one is read out in
-    // its place.
-    gtk_tree_selection_set_mode(gtk_tree_view_get_selection(GTK_TREE_VIEW(GtkGetTreeView())), GTK_SELECTION_SINGLE);
-#endif
+report_list::report_list(wxWindow* parent, wxWindowID id, long style, const wxString& name)
+    : wxDataViewListCtrl(parent, id, wxDefaultPosition, wxDefaultSize,
+                         (style & wxLC_SINGLE_SEL) ? wxDV_SINGLE : wxDV_MULTIPLE) {
     SetName(name);
     // Room for a few rows: squeezed below its scroll bars GTK cannot lay the list out.
     SetMinSize(FromDIP(wxSize(120, 100)));
@@ -187,7 +180,7 @@ void report_list::Select(long index, bool on) {
     if (index < 0 || index >= GetItemCount()) return;
     const wxDataViewItem item = RowToItem(static_cast<int>(index));
     if (on) {
-        wxDataViewListCtrl::Select(item);
+        SetSelections(wxDataViewItemArray(1, item));
         report_new_selections();
     } else {
         wxDataViewListCtrl::Unselect(item);
@@ -220,6 +213,13 @@ void report_list::report_new_selections() {
     std::vector<bool> now(static_cast<size_t>(count), false);
     wxDataViewItemArray selected;
     GetSelections(selected);
+    if (selected.size() > 1) {
+        // The keyboard or the mouse extended the selection: the focused row stays selected alone.
+        const wxDataViewItem focused = GetCurrentItem();
+        const bool among = std::find(selected.begin(), selected.end(), focused) != selected.end();
+        selected = wxDataViewItemArray(1, among ? focused : selected.back());
+        SetSelections(selected);
+    }
     for (const wxDataViewItem& item : selected) {
         const int row = ItemToRow(item);
         if (row >= 0 && row < count) now[static_cast<size_t>(row)] = true;

@@ -48,8 +48,9 @@ wxDECLARE_EVENT(LIST_CONTEXT_MENU, list_event);
 
 class report_list : public wxDataViewListCtrl {
 public:
-    // One row at most is selected, whatever the style: selecting a row unselects the one before,
-    // so the selected row is the focused one wherever both are set together.
+    // `style`: wxLC_SINGLE_SEL or not, one row at most is selected: a screen reader presents the
+    // first selected row of a list, so a row left selected beside the focused one is read out in
+    // its place. A selection the keyboard or the mouse extends keeps only the focused row.
     report_list(wxWindow* parent, wxWindowID id = wxID_ANY, long style = 0,
                 const wxString& name = "listCtrl");
 

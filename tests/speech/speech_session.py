@@ -30,6 +30,9 @@ def in_own_session(argv):
     hears only this program and no other test shares its screen; returns the exit status, or None
     when already inside."""
     if os.environ.get(INSIDE):
+        # Ends with the session, and then through its own clean-up.
+        die_with_parent()
+        signal.signal(signal.SIGTERM, lambda *_: sys.exit(1))
         return None
     # The X server picks a free display itself and names it on the pipe: no race with other
     # servers started at the same time.
@@ -48,7 +51,7 @@ def in_own_session(argv):
         # The accessibility bus puts its socket in the runtime folder: one of this session's own.
         env = dict(os.environ, DISPLAY=":" + display, XDG_RUNTIME_DIR=runtime, **{INSIDE: "1"})
         env.pop("NO_AT_BRIDGE", None)
-        return subprocess.call(["dbus-run-session", "--", PYTHON, *argv], env=env)
+        return subprocess.call(["dbus-run-session", "--", PYTHON, *argv], env=env, preexec_fn=die_with_parent)
     finally:
         xvfb.terminate()
         xvfb.wait()
