@@ -214,10 +214,19 @@ void report_list::report_new_selections() {
     wxDataViewItemArray selected;
     GetSelections(selected);
     if (selected.size() > 1) {
-        // The keyboard or the mouse extended the selection: the focused row stays selected alone.
+        // The keyboard, the mouse or a screen reader added to the selection: the row added stays
+        // selected alone (the focused one, when several were added).
+        wxDataViewItemArray added;
+        for (const wxDataViewItem& item : selected) {
+            const int row = ItemToRow(item);
+            if (row >= 0 && (row >= static_cast<int>(known_selected_.size()) || !known_selected_[row])) {
+                added.push_back(item);
+            }
+        }
+        const wxDataViewItemArray& among = added.empty() ? selected : added;
         const wxDataViewItem focused = GetCurrentItem();
-        const bool among = std::find(selected.begin(), selected.end(), focused) != selected.end();
-        selected = wxDataViewItemArray(1, among ? focused : selected.back());
+        const bool focused_among = std::find(among.begin(), among.end(), focused) != among.end();
+        selected = wxDataViewItemArray(1, focused_among ? focused : among.back());
         SetSelections(selected);
     }
     for (const wxDataViewItem& item : selected) {

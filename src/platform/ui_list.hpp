@@ -50,7 +50,8 @@ class report_list : public wxDataViewListCtrl {
 public:
     // `style`: wxLC_SINGLE_SEL or not, one row at most is selected: a screen reader presents the
     // first selected row of a list, so a row left selected beside the focused one is read out in
-    // its place. A selection the keyboard or the mouse extends keeps only the focused row.
+    // its place. A row added to the selection (by the keyboard, the mouse or a screen reader)
+    // replaces the one selected before.
     report_list(wxWindow* parent, wxWindowID id = wxID_ANY, long style = 0,
                 const wxString& name = "listCtrl");
 
