@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """Runs the Orca screen reader with its default settings, kept in PREFS_DIR.
 
-usage: screen_reader.py PREFS_DIR
+usage: speech_screen_reader.py PREFS_DIR
 Started this way rather than as /usr/bin/orca, which refuses to run beside another Orca of the same
 user (other test runs on this machine) and which another run's `orca --replace` would end: this
 one goes by another process name. Speech goes to the speech-dispatcher named by SPEECHD_ADDRESS."""

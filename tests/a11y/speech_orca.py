@@ -3,7 +3,7 @@
 lists, Alt+1 to Alt+5, Tab around every screen, the read-only fields, a check box, the volume slider,
 and the window shown again after it was hidden and woken by a second start.
 
-usage: test_orca_speech.py MERIVANE_EXECUTABLE"""
+usage: speech_orca.py MERIVANE_EXECUTABLE"""
 import os
 import re
 import sys

@@ -2,7 +2,7 @@
 
 A session of its own: a private D-Bus session (with the accessibility bus) and an X display of its
 own, a window manager (without one Orca never hears the window open), speech-dispatcher whose only
-voice writes each message to a file (text_voice.py), Orca with default settings, then the program
+voice writes each message to a file (speech_voice.py), Orca with default settings, then the program
 with a fresh portable data folder. Keys are pressed through the X test extension; what Orca sent to
 speech during each step is read back and checked.
 
@@ -18,7 +18,7 @@ import tempfile
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, os.path.join(HERE, "..", "a11y"))
+sys.path.insert(0, HERE)
 import merivane_a11y as a11y  # noqa: E402
 
 PYTHON = "/usr/bin/python3"
@@ -163,7 +163,7 @@ class session:
             for name in ("gender-neutral", "font-variants", "symbols", "emojis", "orca", "orca-chars"):
                 out.write('SymbolsPreprocFile "%s.dic"\n' % name)
             out.write('AddModule "text" "%s" ""\nDefaultModule text\nDefaultLanguage "en"\n'
-                      % os.path.join(HERE, "text_voice.py"))
+                      % os.path.join(HERE, "speech_voice.py"))
         socket = os.path.join(self.folder, "speechd.sock")
         self.start(["speech-dispatcher", "--run-single", "--timeout", "0", "--communication-method", "unix_socket",
                     "--socket-path", socket, "--config-dir", conf, "--log-dir", self.folder], "speechd.log")
@@ -171,7 +171,7 @@ class session:
 
     def start_screen_reader(self):
         begun = time.time()
-        self.start([PYTHON, os.path.join(HERE, "screen_reader.py"), os.path.join(self.folder, "orca")], "orca.log")
+        self.start([PYTHON, os.path.join(HERE, "speech_screen_reader.py"), os.path.join(self.folder, "orca")], "orca.log")
         # Orca says that it is on once it is ready.
         self.wait("Orca speaks", lambda: self.speech.since(begun), 60)
         self.settle(begun)
