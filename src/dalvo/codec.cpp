@@ -9,6 +9,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "dalvo/bounded_json.hpp"
+
 namespace dalvo::codec {
 
 namespace {
@@ -25,31 +27,7 @@ struct bad_value : std::runtime_error {
 // hostile file cannot exhaust the stack.
 constexpr std::size_t deepest_nesting = 16;
 
-class bounded_parser {
-public:
-    explicit bounded_parser(value& result) : dom_(result, false) {}
-
-    bool null() { return dom_.null(); }
-    bool boolean(bool v) { return dom_.boolean(v); }
-    bool number_integer(value::number_integer_t v) { return dom_.number_integer(v); }
-    bool number_unsigned(value::number_unsigned_t v) { return dom_.number_unsigned(v); }
-    bool number_float(value::number_float_t v, const value::string_t& s) { return dom_.number_float(v, s); }
-    bool string(value::string_t& v) { return dom_.string(v); }
-    bool binary(value::binary_t& v) { return dom_.binary(v); }
-    bool key(value::string_t& v) { return dom_.key(v); }
-    bool start_object(std::size_t length) { return ++depth_ <= deepest_nesting && dom_.start_object(length); }
-    bool end_object() { return --depth_, dom_.end_object(); }
-    bool start_array(std::size_t length) { return ++depth_ <= deepest_nesting && dom_.start_array(length); }
-    bool end_array() { return --depth_, dom_.end_array(); }
-    template <class exception>
-    bool parse_error(std::size_t position, const std::string& token, const exception& error) {
-        return dom_.parse_error(position, token, error);
-    }
-
-private:
-    nlohmann::detail::json_sax_dom_parser<value> dom_;
-    std::size_t depth_ = 0;
-};
+using bounded_parser = dalvo::bounded_parser<value>;
 
 // Reads a file that holds one list, handing over its items one at a time: only one item's
 // values exist at once, however long the list.
@@ -135,7 +113,7 @@ bool for_each_item(const std::string& bytes, std::function<void(value&)> take) {
 std::optional<value> parse(const std::string& bytes) {
     try {
         value result;
-        bounded_parser parser(result);
+        bounded_parser parser(result, deepest_nesting);
         if (!value::sax_parse(bytes, &parser, nlohmann::detail::input_format_t::cbor, true)) return std::nullopt;
         return result;
     } catch (const std::exception&) {

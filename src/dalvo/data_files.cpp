@@ -152,6 +152,8 @@ void load_events(const std::filesystem::path& folder) {
     guarded("cannot read events.dat", [&] {
         auto stored = codec::decode_events(platform::paths::read_file(folder / "events.dat"));
         if (!stored) throw std::runtime_error("it holds no list of events");
+        // Read by doubling its room: what is left over would stay with the store all day.
+        stored->shrink_to_fit();
         {
             std::lock_guard lock(persk::events_mutex);
             persk::events = std::move(*stored);

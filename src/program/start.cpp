@@ -84,7 +84,8 @@ Mywin* begin(int argc, char** argv) {
         write_own_pid(folder);
     } catch (const std::exception&) {
     }
-    auto* window = new Mywin(nullptr, wx("Merivane Version " + persk::version + ". By Tolbrek."));
+    auto* window = new Mywin(nullptr, wx("Merivane Version " + persk::version + ". By Tolbrek."),
+                             Mywin::screens_at::main_first);
     persk::cl = window;
     // The pull belongs with the loader that fills the store before it; windows made without it pull nothing.
     window->sync_work = dalvo::sync;
