@@ -78,6 +78,8 @@ def steps(run):
     # The Clock screen.
     out.append(("Alt+2", ["<Alt>2"], only_screen("Clock.")))
     out.append(tab_to("Your clocks.", "table"))
+    out += [("Shift+Tab from Your clocks.", ["<Shift>Tab"], only_screen("Clock.")),
+            tab_to("Your clocks.", "table")]
     out += field("Current Time.")
     out += [tab_to("Add a clock!", "push button"), tab_to("Stopwatch.", "push button"),
             tab_to("Alarms and timers.", "push button"), tab_to("Exit!", "push button")]
