@@ -75,6 +75,12 @@ void on_active_changed(GObject* window, GParamSpec*, gpointer) {
     g_object_set_data(window, unannounced, nullptr);
     announce_showing(GTK_WIDGET(window));
 }
+
+// Runs before the focus moves to another control, so the screen reader hears it first: one that
+// missed the announcements above no longer drops the focus move as one in a hidden window.
+void on_set_focus(GtkWindow* window, GtkWidget*, gpointer) {
+    if (gtk_widget_get_mapped(GTK_WIDGET(window))) announce_showing(GTK_WIDGET(window));
+}
 #endif
 
 }  // namespace
@@ -119,11 +125,13 @@ void announce_when_shown([[maybe_unused]] wxWindow* top_level) {
     // A screen reader that read the window before it was shown keeps taking it for hidden, and
     // then ignores the focus inside it, unless it is told that the window now shows. GTK tells it
     // nothing, and at start-up the accessibility bridge drops what is sent before it has heard
-    // who listens; so it is told when the window is mapped and again once it is first active.
+    // who listens, which under load can be both of the first two tellings: so it is told when the
+    // window is mapped, once it is first active, and before each move of the focus.
     GtkWidget* widget = top_level->GetHandle();
     if (!widget || !GTK_IS_WINDOW(widget)) return;
     g_signal_connect(widget, "map", G_CALLBACK(on_map), nullptr);
     g_signal_connect(widget, "notify::is-active", G_CALLBACK(on_active_changed), nullptr);
+    g_signal_connect(widget, "set-focus", G_CALLBACK(on_set_focus), nullptr);
 #endif
 }
 
