@@ -3,6 +3,7 @@
 
 #include <string>
 
+class wxSlider;
 class wxWindow;
 class wxString;
 
@@ -18,5 +19,13 @@ void name_for_screen_reader(wxWindow* window, const wxString& name);
 // Shows where the keyboard focus is from the start, not only once a key was pressed, so the
 // focused row of a list is drawn and reported as focused at once (GTK hides it until then).
 void show_keyboard_focus(wxWindow* top_level);
+
+// Tells screen readers each time the top-level window is shown (the first time, and again after
+// it was hidden) that it is showing and visible.
+void announce_when_shown(wxWindow* top_level);
+
+// The keys of a horizontal slider as its users expect them: Up, Right and Page Up raise the value,
+// Down, Left and Page Down lower it, Home and End go to the lowest and the highest.
+void up_keys_raise_slider(wxSlider* slider);
 
 }  // namespace platform

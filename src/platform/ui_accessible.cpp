@@ -28,6 +28,59 @@ GtkWidget* scale_in(GtkWidget* widget) {
     g_list_free(children);
     return found;
 }
+
+// Up, Down, Page Up and Page Down of a horizontal scale as the same moves along it: GTK runs them
+// backwards there (Up lowers the value).
+void move_along(GtkRange* range, GtkScrollType scroll, gpointer) {
+    if (gtk_orientable_get_orientation(GTK_ORIENTABLE(range)) != GTK_ORIENTATION_HORIZONTAL) return;
+    GtkScrollType along;
+    switch (scroll) {
+    case GTK_SCROLL_STEP_UP:
+        along = GTK_SCROLL_STEP_RIGHT;
+        break;
+    case GTK_SCROLL_STEP_DOWN:
+        along = GTK_SCROLL_STEP_LEFT;
+        break;
+    case GTK_SCROLL_PAGE_UP:
+        along = GTK_SCROLL_PAGE_RIGHT;
+        break;
+    case GTK_SCROLL_PAGE_DOWN:
+        along = GTK_SCROLL_PAGE_LEFT;
+        break;
+    default:
+        return;
+    }
+    g_signal_stop_emission_by_name(range, "move-slider");
+    g_signal_emit_by_name(range, "move-slider", along);
+}
+
+// Tells screen readers that the window is showing and visible.
+void announce_showing(GtkWidget* window) {
+    AtkObject* accessible = gtk_widget_get_accessible(window);
+    if (!accessible) return;
+    atk_object_notify_state_change(accessible, ATK_STATE_VISIBLE, TRUE);
+    atk_object_notify_state_change(accessible, ATK_STATE_SHOWING, TRUE);
+}
+
+// Set from each map until the window is next active.
+constexpr const char* unannounced = "merivane-showing-unannounced";
+
+void on_map(GtkWidget* window, gpointer) {
+    announce_showing(window);
+    g_object_set_data(G_OBJECT(window), unannounced, GINT_TO_POINTER(1));
+}
+
+void on_active_changed(GObject* window, GParamSpec*, gpointer) {
+    if (!gtk_window_is_active(GTK_WINDOW(window)) || !g_object_get_data(window, unannounced)) return;
+    g_object_set_data(window, unannounced, nullptr);
+    announce_showing(GTK_WIDGET(window));
+}
+
+// Runs before the focus moves to another control, so the screen reader hears it first: one that
+// missed the announcements above no longer drops the focus move as one in a hidden window.
+void on_set_focus(GtkWindow* window, GtkWidget*, gpointer) {
+    if (gtk_widget_get_mapped(GTK_WIDGET(window))) announce_showing(GTK_WIDGET(window));
+}
 #endif
 
 }  // namespace
@@ -63,6 +116,29 @@ void show_keyboard_focus([[maybe_unused]] wxWindow* top_level) {
 #ifdef __WXGTK__
     if (GtkWidget* widget = top_level->GetHandle(); widget && GTK_IS_WINDOW(widget)) {
         gtk_window_set_focus_visible(GTK_WINDOW(widget), TRUE);
+    }
+#endif
+}
+
+void announce_when_shown([[maybe_unused]] wxWindow* top_level) {
+#ifdef __WXGTK__
+    // A screen reader that read the window before it was shown keeps taking it for hidden, and
+    // then ignores the focus inside it, unless it is told that the window now shows. GTK tells it
+    // nothing, and at start-up the accessibility bridge drops what is sent before it has heard
+    // who listens, which under load can be both of the first two tellings: so it is told when the
+    // window is mapped, once it is first active, and before each move of the focus.
+    GtkWidget* widget = top_level->GetHandle();
+    if (!widget || !GTK_IS_WINDOW(widget)) return;
+    g_signal_connect(widget, "map", G_CALLBACK(on_map), nullptr);
+    g_signal_connect(widget, "notify::is-active", G_CALLBACK(on_active_changed), nullptr);
+    g_signal_connect(widget, "set-focus", G_CALLBACK(on_set_focus), nullptr);
+#endif
+}
+
+void up_keys_raise_slider([[maybe_unused]] wxSlider* slider) {
+#ifdef __WXGTK__
+    if (GtkWidget* scale = scale_in(slider->GetHandle())) {
+        g_signal_connect(scale, "move-slider", G_CALLBACK(move_along), nullptr);
     }
 #endif
 }

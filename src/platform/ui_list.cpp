@@ -58,6 +58,20 @@ void report_list::on_focus(wxFocusEvent& event) {
 #endif
 }
 
+void report_list::OnInternalIdle() {
+    wxDataViewListCtrl::OnInternalIdle();
+#ifdef __WXGTK__
+    // The headings are only read, never a stop of Tab or Shift+Tab. wx makes a heading clickable
+    // once the list is on screen, and GTK lets a clickable heading take the focus: it is refused
+    // here, after wx and after any change of the heading.
+    for (unsigned col = 0; col < GetColumnCount(); ++col) {
+        GtkTreeViewColumn* column = GTK_TREE_VIEW_COLUMN(GetColumn(col)->GetGtkHandle());
+        GtkWidget* heading = column ? gtk_tree_view_column_get_button(column) : nullptr;
+        if (heading && gtk_widget_get_can_focus(heading)) gtk_widget_set_can_focus(heading, FALSE);
+    }
+#endif
+}
+
 void report_list::SetName(const wxString& name) {
     wxDataViewListCtrl::SetName(name);
     name_for_screen_reader(this, name);
@@ -166,7 +180,7 @@ void report_list::Select(long index, bool on) {
     if (index < 0 || index >= GetItemCount()) return;
     const wxDataViewItem item = RowToItem(static_cast<int>(index));
     if (on) {
-        wxDataViewListCtrl::Select(item);
+        SetSelections(wxDataViewItemArray(1, item));
         report_new_selections();
     } else {
         wxDataViewListCtrl::Unselect(item);
@@ -199,6 +213,22 @@ void report_list::report_new_selections() {
     std::vector<bool> now(static_cast<size_t>(count), false);
     wxDataViewItemArray selected;
     GetSelections(selected);
+    if (selected.size() > 1) {
+        // The keyboard, the mouse or a screen reader added to the selection: the row added stays
+        // selected alone (the focused one, when several were added).
+        wxDataViewItemArray added;
+        for (const wxDataViewItem& item : selected) {
+            const int row = ItemToRow(item);
+            if (row >= 0 && (row >= static_cast<int>(known_selected_.size()) || !known_selected_[row])) {
+                added.push_back(item);
+            }
+        }
+        const wxDataViewItemArray& among = added.empty() ? selected : added;
+        const wxDataViewItem focused = GetCurrentItem();
+        const bool focused_among = std::find(among.begin(), among.end(), focused) != among.end();
+        selected = wxDataViewItemArray(1, focused_among ? focused : among.back());
+        SetSelections(selected);
+    }
     for (const wxDataViewItem& item : selected) {
         const int row = ItemToRow(item);
         if (row >= 0 && row < count) now[static_cast<size_t>(row)] = true;

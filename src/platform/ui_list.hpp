@@ -48,7 +48,10 @@ wxDECLARE_EVENT(LIST_CONTEXT_MENU, list_event);
 
 class report_list : public wxDataViewListCtrl {
 public:
-    // `style`: wxLC_SINGLE_SEL for single selection; without it several rows may be selected.
+    // `style`: wxLC_SINGLE_SEL or not, one row at most is selected: a screen reader presents the
+    // first selected row of a list, so a row left selected beside the focused one is read out in
+    // its place. A row added to the selection (by the keyboard, the mouse or a screen reader)
+    // replaces the one selected before.
     report_list(wxWindow* parent, wxWindowID id = wxID_ANY, long style = 0,
                 const wxString& name = "listCtrl");
 
@@ -76,12 +79,14 @@ public:
     void Focus(long index);
     void EnsureVisible(long index);
 
-    // Selection. Select() leaves the other rows as they are (unless the list is single-selection).
+    // Selection. Select() makes the row the only selected one.
     void Select(long index, bool on = true);
     bool IsSelected(long index) const;
     long GetFirstSelected() const;
     long GetNextSelected(long after) const;
     int GetSelectedItemCount() const;
+
+    void OnInternalIdle() override;
 
 private:
     void on_selection_changed(wxDataViewEvent& event);

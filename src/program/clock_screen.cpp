@@ -8,6 +8,7 @@
 
 #include "dalvo/texts.hpp"
 #include "platform/accessible.hpp"
+#include "platform/display_field.hpp"
 #include "program/field_write.hpp"
 #include "program/mywin.hpp"
 #include "program/screen_layout.hpp"
@@ -65,6 +66,7 @@ void Mywin::setup_time() {
     middle->Add(new wxStaticText(timepanel, -1, "Current time."), 0, row_flags, row_border);
     temptime = new wxTextCtrl(timepanel, wxID_ANY);
     platform::set_accessible_name(temptime, "Current Time.");
+    platform::make_display_field(temptime);
     temptime->Bind(wxEVT_SET_FOCUS, &Mywin::temptimefocus, this);
     temptime->Bind(wxEVT_KILL_FOCUS, &Mywin::temptimeend, this);
     middle->Add(temptime, 1, row_flags, row_border);

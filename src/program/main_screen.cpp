@@ -3,6 +3,7 @@
 #include <wx/stattext.h>
 
 #include "platform/accessible.hpp"
+#include "platform/display_field.hpp"
 #include "program/mywin.hpp"
 #include "program/screen_layout.hpp"
 
@@ -29,6 +30,7 @@ void Mywin::setup_main() {
     time_row->Add(new wxStaticText(mainpanel, -1, "Time."), 0, centre_row, 5);
     clock = new wxTextCtrl(mainpanel, wxID_ANY);
     platform::set_accessible_name(clock, "Time.");
+    platform::make_display_field(clock);
     clock->Bind(wxEVT_SET_FOCUS, &Mywin::clockfocus, this);
     clock->Bind(wxEVT_KILL_FOCUS, &Mywin::clockend, this);
     time_row->Add(clock, 1, centre_row, 5);
@@ -36,6 +38,7 @@ void Mywin::setup_main() {
     date_row->Add(new wxStaticText(mainpanel, -1, "Date."), 0, centre_row, 5);
     date = new wxTextCtrl(mainpanel, wxID_ANY);
     platform::set_accessible_name(date, "Date.");
+    platform::make_display_field(date);
     date->Bind(wxEVT_SET_FOCUS, &Mywin::datefocus, this);
     date->Bind(wxEVT_KILL_FOCUS, &Mywin::dateend, this);
     date_row->Add(date, 1, centre_row, 5);
@@ -43,6 +46,7 @@ void Mywin::setup_main() {
     top->Add(new wxStaticText(mainpanel, -1, "Status."), 0, right_row, 5);
     status = new wxTextCtrl(mainpanel, wxID_ANY);
     platform::set_accessible_name(status, "Status.");
+    platform::make_display_field(status);
     status->Bind(wxEVT_SET_FOCUS, &Mywin::statusfocus, this);
     status->Bind(wxEVT_KILL_FOCUS, &Mywin::statusend, this);
     top->Add(status, 1, right_row, 5);

@@ -62,6 +62,7 @@ Mywin::Mywin(wxWindow* parent, const wxString& title, screens_at when)
     Create(parent, wxID_ANY, title, wxDefaultPosition, wxSize(350, 250), wxDEFAULT_FRAME_STYLE);
     SetName("Merivane.");
     platform::show_keyboard_focus(this);
+    platform::announce_when_shown(this);
     ids_.new_event = NewControlId();
     ids_.add_clock = NewControlId();
     ids_.hide = NewControlId();

@@ -112,6 +112,7 @@ void Mywin::setup_settings() {
     sld = new wxSlider(settingspanel, -1, position, 0, 100, wxDefaultPosition, wxDefaultSize,
                        wxSL_HORIZONTAL | wxSL_LABELS);
     platform::set_accessible_name(sld, "Application volume.");
+    platform::up_keys_raise_slider(sld);
     sld->Bind(wxEVT_SLIDER, &Mywin::change_volume, this);
     control(row2, sld);
 

@@ -26,7 +26,9 @@ def expect_screen(frame, name):
     a11y.check(focused, name + ": the keyboard is not in its screen list")
     row = a11y.wait_for(lambda: a11y.focused_row(screen_list) == index, 30)
     a11y.check(row, name + ": focused row " + str(a11y.focused_row(screen_list)) + ", wanted " + str(index))
-    a11y.check(index in a11y.selected_rows(screen_list), name + ": its row is not selected")
+    # Its own row alone: a screen reader presents the first selected row.
+    selected = a11y.wait_for(lambda: a11y.selected_rows(screen_list) == [index], 30)
+    a11y.check(selected, name + ": selected rows " + repr(a11y.selected_rows(screen_list)) + ", wanted " + str(index))
     # Every list's rows can be read, each as a text of its own.
     for node in a11y.showing_descendants(frame):
         if node.getRole() in a11y.LIST_ROLES:
@@ -75,6 +77,34 @@ def arrow_keys_walk_the_screen_lists():
             expect_screen(frame, name)
         a11y.press("Up")
         expect_screen(frame, "Events.")
+        # Back by the keys to screens whose lists the arrows moved through before.
+        for key, name in [("<Alt>2", "Clock."), ("Up", "Main Screen."), ("<Alt>2", "Clock."), ("<Alt>3", "Calendar.")]:
+            a11y.press(key)
+            expect_screen(frame, name)
+    finally:
+        run.stop()
+
+
+def a_row_a_screen_reader_selects_is_the_one_selected_row():
+    """A screen reader that selects a row (as for a user who picks it by its own commands) gets
+    that row, alone, even though the keyboard's cursor stays on the row selected before."""
+    run = a11y.Merivane(EXECUTABLE)
+    try:
+        frame = run.frame()
+        expect_screen(frame, "Main Screen.")
+        a11y.give_keyboard_to(frame)
+        a11y.press("<Alt>4")
+        expect_screen(frame, "Events.")
+        views = [node for node in a11y.showing_descendants(frame)
+                 if node.getRole() in a11y.LIST_ROLES and node.name == "views."][0]
+        a11y.check(a11y.selected_rows(views) == [0], "views: selected rows " + repr(a11y.selected_rows(views)))
+        a11y.check(views.querySelection().selectChild(a11y.cell(views, 1).getIndexInParent()), "selection refused")
+        alone = a11y.wait_for(lambda: a11y.selected_rows(views) == [1], 10)
+        a11y.check(alone, "views: selected rows " + repr(a11y.selected_rows(views)) + ", wanted [1]")
+        # The list's own handler ran for it: the categories list is regrouped by category.
+        regrouped = a11y.wait_for(lambda: any(node.name == "Category View." for node in a11y.showing_descendants(frame)
+                                              if node.getRole() in a11y.LIST_ROLES), 10)
+        a11y.check(regrouped, "the Category View. was not applied")
     finally:
         run.stop()
 
@@ -123,6 +153,7 @@ if __name__ == "__main__":
         ("start shows the Main Screen", start_shows_the_main_screen),
         ("Alt+1 to Alt+5 switch screens", alt_keys_switch_screens),
         ("arrow keys walk the screen lists", arrow_keys_walk_the_screen_lists),
+        ("a row a screen reader selects is the one selected row", a_row_a_screen_reader_selects_is_the_one_selected_row),
         ("an argument starts hidden; a second start wakes it", an_argument_starts_hidden_and_a_second_start_wakes_it),
         ("Exit! saves and ends", exit_saves_and_ends),
     ]))

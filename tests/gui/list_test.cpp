@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include <wx/button.h>
 #include <wx/frame.h>
 #include <wx/listbase.h>
 #include <wx/sizer.h>
@@ -75,16 +76,41 @@ TEST_F(list_fixture, focus_and_selection_are_separate_and_code_selection_raises_
     ASSERT_EQ(selected, std::vector<std::string>{"Calendar."});
     list->Select(2);  // already selected: no new event, as wxListCtrl
     EXPECT_EQ(selected.size(), 1u);
-    list->Select(4);  // without single selection the earlier row stays selected
-    EXPECT_TRUE(list->IsSelected(2));
-    EXPECT_TRUE(list->IsSelected(4));
-    EXPECT_EQ(list->GetFirstSelected(), 2);
-    EXPECT_EQ(list->GetNextSelected(2), 4);
-    EXPECT_EQ(selected, (std::vector<std::string>{"Calendar.", "Settings."}));
-    list->Select(2, false);
+    list->Focus(4);
+    EXPECT_EQ(list->GetFocusedItem(), 4);
+    EXPECT_TRUE(list->IsSelected(2));  // focusing another row leaves the selection
+    list->Select(4);  // one selected row: the new one replaces the earlier one
     EXPECT_FALSE(list->IsSelected(2));
+    EXPECT_TRUE(list->IsSelected(4));
+    EXPECT_EQ(list->GetSelectedItemCount(), 1);
+    EXPECT_EQ(list->GetFirstSelected(), 4);
+    EXPECT_EQ(list->GetNextSelected(4), -1);
+    EXPECT_EQ(list->GetFocusedItem(), 4);
+    EXPECT_EQ(selected, (std::vector<std::string>{"Calendar.", "Settings."}));
+    list->Select(4, false);
+    EXPECT_FALSE(list->IsSelected(4));
+    EXPECT_EQ(list->GetFirstSelected(), -1);
     list->Select(2);
     EXPECT_EQ(selected.size(), 3u);
+    EXPECT_EQ(list->GetFocusedItem(), 4);
+}
+
+TEST_F(list_fixture, the_keyboard_cannot_select_a_second_row) {
+    list->Focus(1);
+    list->Select(1);
+    show_and_focus();
+    selected.clear();
+    wxUIActionSimulator sim;
+    sim.Char(WXK_DOWN, wxMOD_SHIFT);  // would extend a selection of several rows
+    ASSERT_TRUE(gui_test::pump_until([&] { return list->GetFocusedItem() == 2; }));
+    EXPECT_EQ(list->GetSelectedItemCount(), 1);
+    EXPECT_TRUE(list->IsSelected(2));
+    sim.Char(WXK_DOWN, wxMOD_CONTROL);  // moves the focus alone
+    ASSERT_TRUE(gui_test::pump_until([&] { return list->GetFocusedItem() == 3; }));
+    sim.Char(WXK_SPACE, wxMOD_CONTROL);  // would add the focused row to the selection
+    ASSERT_TRUE(gui_test::pump_until([&] { return list->IsSelected(3); }));
+    EXPECT_EQ(list->GetSelectedItemCount(), 1);
+    EXPECT_EQ(selected, (std::vector<std::string>{"Calendar.", "Events."}));
 }
 
 TEST_F(list_fixture, a_handler_may_refill_the_list_it_was_raised_by) {
@@ -115,6 +141,20 @@ TEST_F(list_fixture, arrow_keys_move_focus_and_selection_and_raise_the_event) {
     EXPECT_TRUE(list->IsSelected(1));
     EXPECT_FALSE(list->IsSelected(0));
     EXPECT_EQ(selected, std::vector<std::string>{"Clock."});
+}
+
+TEST_F(list_fixture, shift_tab_leaves_the_list_for_the_control_before_it_and_never_stops_on_the_heading) {
+    auto* before = new wxButton(frame, wxID_ANY, "before");
+    before->MoveBeforeInTabOrder(list);
+    frame->GetSizer()->Prepend(before, 0, wxEXPAND);
+    list->Focus(0);
+    list->Select(0);
+    show_and_focus();
+    wxUIActionSimulator sim;
+    sim.Char(WXK_TAB, wxMOD_SHIFT);
+    EXPECT_TRUE(gui_test::pump_until([&] { return wxWindow::FindFocus() == before; }));
+    sim.Char(WXK_TAB);
+    EXPECT_TRUE(gui_test::pump_until([&] { return wxWindow::FindFocus() == list; }));
 }
 
 TEST_F(list_fixture, enter_activates_and_the_menu_key_asks_for_the_menu) {

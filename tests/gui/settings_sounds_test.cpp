@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include <wx/uiaction.h>
+
 #include "unit/support/sound_files.hpp"
 
 namespace settings_test {
@@ -102,6 +104,37 @@ TEST_F(settings_sounds, the_slider_stores_the_volume_and_previews_the_alarm_soun
     }
     EXPECT_EQ(persk::alarmsound, "bird");
     EXPECT_EQ(persk::bongsound, "wolf");
+}
+
+TEST_F(settings_sounds, the_slider_keys_raise_and_lower_the_volume_and_each_move_previews_it) {
+    persk::appvolume = 0.5;
+    build();
+    win->Raise();
+    win->sld->SetFocus();
+    ASSERT_TRUE(gui_test::pump_until([&] { return wxWindow::FindFocus() == win->sld; }));
+    struct press {
+        int key;
+        int value;
+    };
+    // Down at 0 and Page Up at 100 move nothing: the press after them shows where the slider stood.
+    const press presses[] = {
+        {WXK_UP, 51},  {WXK_RIGHT, 52}, {WXK_PAGEUP, 62}, {WXK_DOWN, 61}, {WXK_LEFT, 60},
+        {WXK_PAGEDOWN, 50}, {WXK_HOME, 0}, {WXK_DOWN, 0}, {WXK_RIGHT, 1}, {WXK_END, 100},
+        {WXK_PAGEUP, 100}, {WXK_LEFT, 99},
+    };
+    wxUIActionSimulator keys;
+    int previous = 50;
+    for (const press& each : presses) {
+        SCOPED_TRACE(each.key);
+        const auto before = persk::handle;
+        keys.Char(each.key);
+        if (each.value == previous) continue;
+        ASSERT_TRUE(gui_test::pump_until([&] { return win->sld->GetValue() == each.value; }))
+            << "stands at " << win->sld->GetValue();
+        EXPECT_DOUBLE_EQ(persk::appvolume, each.value / 100.0);
+        EXPECT_NE(persk::handle, before) << "each move plays the alarm sound";
+        previous = each.value;
+    }
 }
 
 TEST_F(settings_sounds, a_preview_after_the_last_one_ended_still_plays) {

@@ -1,0 +1,158 @@
+#!/usr/bin/python3
+"""What the Orca screen reader says while Merivane is used from the keyboard: the start, the screen
+lists, Alt+1 to Alt+5, Tab around every screen, the read-only fields, a check box, the volume slider,
+and the window shown again after it was hidden and woken by a second start.
+
+usage: speech_orca.py MERIVANE_EXECUTABLE"""
+import os
+import re
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from speech_session import Failure, alone, in_own_session, session  # noqa: E402
+
+SCREENS = ["Main Screen.", "Clock.", "Calendar.", "Events.", "Settings."]
+# speech-dispatcher says the colons of a time as words.
+TIME = r"re:\d\d colon \d\d"
+# What the tick's rewrite of a focused field must never cause.
+SELECTION = ["selected", "Selection", "selection"]
+# Said when the focus lands on another control.
+ELSEWHERE = ["push button", "table", "check box", "slider", "Screen Selection."]
+
+
+def only_screen(name):
+    """A screen list presenting its row `name` and no other screen."""
+    return dict(expect=["Screen Selection.", name], absent=[s for s in SCREENS if s != name])
+
+
+def stop(*words):
+    """A control that Tab reaches: what it is called and what it is."""
+    return dict(expect=list(words), absent=["column header"])
+
+
+def tab_to(*words):
+    return ("Tab to " + words[0], ["Tab"], stop(*words))
+
+
+def field(name, text=TIME):
+    """Focus on a read-only field says its name and its text; the tick's rewrites announce no
+    selection; Up and Down leave the focus in the field. (Orca reads a field's label, which may
+    differ from its name in case only: "Current time." for "Current Time.".)"""
+    said_name = "re:(?i)" + re.escape(name)
+    return [
+        ("Tab to " + name, ["Tab"], dict(expect=[said_name, "read only", text], absent=SELECTION)),
+        ("the tick rewrites " + name, [], dict(listen=2.5, absent=SELECTION)),
+        ("Up in " + name, ["Up"], dict(absent=ELSEWHERE + SELECTION)),
+        ("Down in " + name, ["Down"], dict(absent=ELSEWHERE + SELECTION)),
+    ]
+
+
+def back_to_list(screen, last):
+    """Tab from the last control returns to the screen list on the screen's own row; Shift+Tab from
+    the list goes back to the last control, never to the list's column header."""
+    return [
+        ("Tab back to the screen list", ["Tab"], only_screen(screen)),
+        ("Shift+Tab from the screen list", ["<Shift>Tab"], stop(*last)),
+        ("Tab to the screen list again", ["Tab"], only_screen(screen)),
+    ]
+
+
+def steps(run):
+    out = [
+        ("start", None, only_screen("Main Screen.")),
+        ("Down in the screen list", ["Down"], only_screen("Clock.")),
+        ("Down again", ["Down"], only_screen("Calendar.")),
+        ("Up", ["Up"], only_screen("Clock.")),
+        ("Up to the first row", ["Up"], only_screen("Main Screen.")),
+    ]
+    for key, name in zip("23451", SCREENS[1:] + SCREENS[:1]):
+        out.append(("Alt+" + key, ["<Alt>" + key], only_screen(name)))
+
+    # The Main Screen.
+    out += field("Time.")
+    out.append(tab_to("Date."))
+    out += field("Status.", "Time until next sync")
+    out += [tab_to("Resync.", "push button"), tab_to("Hide Window.", "push button"), tab_to("Exit!", "push button")]
+    out += back_to_list("Main Screen.", ("Exit!", "push button"))
+
+    # The Clock screen.
+    out.append(("Alt+2", ["<Alt>2"], only_screen("Clock.")))
+    out.append(tab_to("Your clocks.", "table"))
+    out += [("Shift+Tab from Your clocks.", ["<Shift>Tab"], only_screen("Clock.")),
+            tab_to("Your clocks.", "table")]
+    out += field("Current Time.")
+    out += [tab_to("Add a clock!", "push button"), tab_to("Stopwatch.", "push button"),
+            tab_to("Alarms and timers.", "push button"), tab_to("Exit!", "push button")]
+    out += back_to_list("Clock.", ("Exit!", "push button"))
+
+    # The Calendar screen.
+    out.append(("Alt+3", ["<Alt>3"], only_screen("Calendar.")))
+    out += [tab_to("Years.", "table"), tab_to("months.", "table"), tab_to("days.", "table"),
+            tab_to("Import ICS.", "push button"), tab_to("Export to ICS.", "push button"),
+            tab_to("Exit!", "push button")]
+    out += back_to_list("Calendar.", ("Exit!", "push button"))
+
+    # The Events screen.
+    out.append(("Alt+4", ["<Alt>4"], only_screen("Events.")))
+    out += [tab_to("views.", "table"), tab_to("Date View.", "table"), tab_to("events.", "table"),
+            tab_to("New!", "push button"), tab_to("Exit!", "push button")]
+    out += back_to_list("Events.", ("Exit!", "push button"))
+
+    # The Settings screen: a check box toggled and back, the volume slider moved every way.
+    out.append(("Alt+5", ["<Alt>5"], only_screen("Settings.")))
+    out += [
+        tab_to("Show Seconds.", "check box", "checked"),
+        ("Space on the check box", ["space"], dict(expect=["not checked"])),
+        ("Space again", ["space"], dict(expect=[alone("checked")])),
+        tab_to("Play new event sound.", "check box"),
+        tab_to("Change to 12 hour format.", "push button"),
+        tab_to("Alarm sound.", "table", "default."),
+        tab_to("Time Notification sound.", "table"),
+        tab_to("Time Notification setting.", "table"),
+        tab_to("Application volume.", "slider", "100"),
+    ]
+    for keys, value in [("Down", "99"), ("Left", "98"), ("Page_Down", "88"), ("Up", "89"), ("Right", "90"),
+                        ("Page_Up", "100"), ("Home", "0"), ("End", "100")]:
+        out.append((keys + " on the slider", [keys], dict(expect=[alone(value)])))
+    out += [tab_to("Authorise with Google Calendar.", "push button"),
+            tab_to("Log in to Microsoft Calendar.", "push button"), tab_to("Exit!", "push button")]
+    out += back_to_list("Settings.", ("Exit!", "push button"))
+
+    # Back to a screen seen before: only its own row is presented.
+    out.append(("Alt+2 again", ["<Alt>2"], only_screen("Clock.")))
+    out.append(("Alt+1 again", ["<Alt>1"], only_screen("Main Screen.")))
+
+    # Hidden, then shown again by a second start: the window and the focus are presented again.
+    out += [
+        ("Ctrl+H hides the window", ["<Control>h"], {}),
+        ("a second start shows it", None, dict(act=run.start_again, expect=["Merivane", "Main Screen."])),
+        ("Tab after it shows again", ["Tab"], stop("Time.", "read only")),
+    ]
+    return out
+
+
+def main():
+    outer = in_own_session(sys.argv)
+    if outer is not None:
+        return outer
+    run = session(os.path.abspath(sys.argv[1]))
+    failures = []
+    try:
+        for label, keys, check in steps(run):
+            try:
+                run.step(label, keys, **check)
+            except Failure as failure:
+                failures.append(str(failure))
+                if len(failures) >= 8 or run.program.poll() is not None:
+                    break
+    finally:
+        print("\n".join(run.transcript))
+        run.end()
+    for failure in failures:
+        print("FAIL " + failure)
+    print("speech: " + ("every step as expected" if not failures else "%d steps failed" % len(failures)))
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
