@@ -54,7 +54,11 @@ Mywin::Mywin(wxWindow* parent, const wxString& title)
     : read_clock(platform::tz::machine_now),
       read_epoch(system_seconds),
       save_work(dalvo::save),
-      fix_events_work([] { dalvo::fix_events(); }),
+      // The upkeep judges events past on the clock the tick reminds by, read once per pass.
+      fix_events_work([this] {
+          const platform::tz::local_time present = read_clock();
+          dalvo::fix_events([present] { return present; });
+      }),
       alert_sound(program::start_alert_sound) {
     persk::frame = this;
     Create(parent, wxID_ANY, title, wxDefaultPosition, wxSize(350, 250), wxDEFAULT_FRAME_STYLE);

@@ -13,6 +13,7 @@
 #include "dalvo/data_files.hpp"
 #include "dalvo/data_folder.hpp"
 #include "dalvo/dates.hpp"
+#include "dalvo/event_record.hpp"
 #include "dalvo/fix_events.hpp"
 #include "dalvo/ordering.hpp"
 #include "dalvo/sync/lms.hpp"
@@ -70,7 +71,8 @@ void pull_google(cloud::google_calendar_client& service, const std::vector<std::
 // all under the store's lock, so no other writer sees a half-done pass. True when the new-event
 // sound is due.
 bool store_in_events(std::vector<pulled_event> pulled, long long pull_start) {
-    const platform::tz::local_time present = main_clock_time()();
+    std::erase_if(pulled, [](const pulled_event& event) { return !fit_for_store(event.record, "a pull"); });
+    const platform::tz::local_time present = local_clock()();
     std::lock_guard lock(persk::events_mutex);
     std::vector<persk::event_record> next = persk::events;
     const bool sound = store_pulled(next, std::move(pulled), pull_start);
