@@ -1,5 +1,6 @@
 // The minute's upkeep and the reminders go by one clock, the machine's, whatever the main clock.
 #include "gui/support/window_fixture.hpp"
+#include "unit/store_support.hpp"
 
 namespace {
 
@@ -8,18 +9,9 @@ using gui_test::reading;
 class upkeep_clock : public gui_test::window_fixture {
 protected:
     static persk::event_record dinner() {
-        persk::event_record r;
-        r.year = 2024;
-        r.month = 3;
-        r.day = 1;
-        r.hour = 12;
-        r.minute = 0;
-        r.category = "Home";
+        persk::event_record r = store_test::record(2024, 3, 1, 12, 0, "Dinner.");
         r.alarmtype = "None.";
         r.reminders = {false, true, false};  // an hour before
-        r.confirmed = "attending";
-        r.org = "You.";
-        r.text = "Dinner.";
         return r;
     }
     std::size_t stored() {
