@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <condition_variable>
 #include <functional>
 #include <iterator>
@@ -203,6 +204,15 @@ auto read_stored(const std::filesystem::path& file, decoder decode, const char* 
     return stored;
 }
 
+// auth.dat was there and could not be opened this run (its key was out of reach). Saving the
+// sign-ins of this run over it would write none in their place.
+std::atomic<bool> auth_unopened{false};
+
+bool signed_in_now() {
+    std::lock_guard lock(persk::state_mutex);
+    return persk::google_code || persk::microsoft_code;
+}
+
 void load_sign_ins(const std::filesystem::path& folder) {
     guarded("cannot read auth.dat", [&] {
         const std::filesystem::path file = folder / "auth.dat";
@@ -211,6 +221,7 @@ void load_sign_ins(const std::filesystem::path& folder) {
         std::optional<std::string> plain = platform::protect::unprotect(*sealed);
         if (!plain) {
             note_damaged(file, "it cannot be opened with the user's key");
+            auth_unopened = true;
             throw std::runtime_error("cannot unprotect it");
         }
         std::vector<codec::sign_in> saved = codec::decode_auth(*plain);
@@ -307,6 +318,11 @@ void save() {
            [&] { replace_file(folder, "settings.dat", codec::encode_settings(current_settings())); });
     saving("cannot write auth.dat", [&] {
         wait_until_read(auth_file);
+        // Kept as it is for a later run that reaches its key, unless the user signed in anew.
+        if (auth_unopened && !signed_in_now()) {
+            platform::log::get("dalvo")->info("auth.dat is left as it is: it could not be opened in this run");
+            return;
+        }
         replace_file(folder, "auth.dat", auth_bytes());
     });
     saving("cannot write events.dat", [&] { write_events_to(folder); });
@@ -325,6 +341,7 @@ void announce_loader() { expect_reads(); }
 void load_settings(const std::string& path) {
     const std::filesystem::path folder(path);
     expect_reads();
+    auth_unopened = false;
     all_read end;
     set_status("Loading Settings.");
     set_status("Loading Authenticated Calendars.");

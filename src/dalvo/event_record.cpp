@@ -59,7 +59,17 @@ bool fit_for_store(const persk::event_record& record, std::string_view route) {
 }
 
 std::size_t drop_unfit_records(std::vector<persk::event_record>& records, std::string_view route) {
-    return std::erase_if(records, [&](const persk::event_record& record) { return !fit_for_store(record, route); });
+    // A file full of them logs the first few and how many there were.
+    constexpr std::size_t logged = 10;
+    std::size_t dropped = 0;
+    std::erase_if(records, [&](const persk::event_record& record) {
+        if (!record_fault(record)) return false;
+        if (++dropped <= logged) fit_for_store(record, route);
+        return true;
+    });
+    if (dropped > logged)
+        platform::log::get("dalvo")->warn("{}: {} events in all left out of the store", route, dropped);
+    return dropped;
 }
 
 int stored_hour(const time_value& hour) {

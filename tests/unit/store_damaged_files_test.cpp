@@ -8,6 +8,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "dalvo/cloud/google_oauth.hpp"
+#include "dalvo/cloud/textbackend.hpp"
 #include "dalvo/codec.hpp"
 #include "dalvo/data_files.hpp"
 #include "dalvo/data_folder.hpp"
@@ -178,12 +180,37 @@ TEST_F(store_damaged_files, notes_alarms_and_settings_cut_short_keep_what_comes_
     EXPECT_EQ(read("notes.dat.damaged"), notes_file.substr(0, notes_file.size() / 2));
 }
 
-TEST_F(store_damaged_files, sign_ins_that_cannot_be_opened_are_kept_aside_before_they_are_replaced) {
-    write("auth.dat", std::string(80, 'x'));
+TEST_F(store_damaged_files, sign_ins_whose_key_is_out_of_reach_are_not_saved_over_with_none) {
+    persk::google_code = std::make_shared<dalvo::cloud::google_credentials>(
+        "access", "refresh", "https://oauth2.example/token", "id", "secret",
+        std::vector<std::string>{"https://www.googleapis.com/auth/calendar"}, 1900000000LL);
+    const std::string signed_in = persk::google_code->to_bytes();
+    dalvo::save();
+    const std::string sealed = read("auth.dat");
+
+    // A run that cannot reach the key: the sign-ins stay in the file for a run that can.
+    platform::protect::set_key_file(home_ / "elsewhere" / "key");
     load();
     EXPECT_FALSE(persk::google_code);
     dalvo::save();
+    EXPECT_EQ(read("auth.dat"), sealed);
+    EXPECT_TRUE(kept_aside("auth.dat").empty());
+
+    platform::protect::set_key_file(home_ / "key");
+    load();
+    ASSERT_TRUE(persk::google_code);
+    EXPECT_EQ(persk::google_code->to_bytes(), signed_in);
+}
+
+TEST_F(store_damaged_files, a_new_sign_in_replaces_sign_ins_that_could_not_be_opened_after_keeping_them_aside) {
+    write("auth.dat", std::string(80, 'x'));
+    load();
+    EXPECT_FALSE(persk::google_code);
+    persk::microsoft_code = std::make_shared<dalvo::cloud::textbackend>();
+    dalvo::save();
     EXPECT_EQ(read("auth.dat.damaged"), std::string(80, 'x'));
+    load();
+    EXPECT_TRUE(persk::microsoft_code);
 }
 
 // Records no calendar holds: each is left out alone, and the store still works.
