@@ -227,7 +227,7 @@ TEST_F(exit_loader, a_wizard_finish_and_an_import_before_the_loader_read_the_eve
     EXPECT_EQ(saved_google(), stored_google);
 }
 
-TEST_F(exit_loader, a_wizard_finish_before_the_loader_read_the_events_stays_in_the_store_after_them) {
+TEST_F(exit_loader, a_wizard_finish_before_the_loader_read_the_events_stays_with_them) {
     write_stored_files();
     make_slow("events.dat");
     begin();
