@@ -1,7 +1,7 @@
 // A pull of 2,500 Google events into a store of 100,000, beside parsing the same JSON pages alone.
-// Goal: the pull's own work (records built, matched and stored) within 5 times the parsing, so
-// matching an item never scans the whole store. The whole pull against the fake Google server,
-// with its requests and the upkeep of the store, is measured for reference.
+// Goal: the pull's own work (records built, matched by link first and stored) within 5 times the
+// parsing, so matching an item never scans the whole store per item. The whole pull against the
+// fake Google server, with its requests and the upkeep of the store, is measured for reference.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -21,6 +21,7 @@
 #include "dalvo/data_files.hpp"
 #include "fakes/fake_google.hpp"
 #include "persk/persk.hpp"
+#include "unit/support/local_time.hpp"
 
 namespace {
 
@@ -30,7 +31,7 @@ constexpr int pulled_count = 2'500;
 constexpr int page_size = 250;
 
 // Item i starts on day i of 2090 onwards at a minute of its own; every second item is already in
-// the store (same start minute and title), the others are new.
+// the store (linked to its copy), the others are new. Every stored record is linked to a copy.
 nlohmann::json sample_item(int i) {
     const int day = i % 28 + 1, month = i / 28 % 12 + 1, year = 2090 + i / 336;
     char start[32];
@@ -67,7 +68,7 @@ std::vector<std::string> sample_pages() {
 std::vector<persk::event_record> sample_store() {
     std::vector<persk::event_record> store;
     store.reserve(store_size + pulled_count);
-    for (int i = 0; i < pulled_count; i += 2) store.push_back(dalvo::google_record(sample_item(i), calendar_id));
+    for (int i = 0; i < pulled_count; i += 2) store.push_back(dalvo::google_record(sample_item(i), calendar_id, "Europe/Berlin"));
     for (int i = static_cast<int>(store.size()); i < store_size; ++i) {
         persk::event_record r = store.front();
         r.year = 2091 + i % 8;
@@ -99,16 +100,20 @@ void parse_pages(benchmark::State& state) {
 }
 BENCHMARK(parse_pages)->Unit(benchmark::kMillisecond);
 
+// The upkeep's present: before every sample record.
+const dalvo::wall_clock present = [] { return test_support::local_time_at(2080, 1, 1, 0, 0); };
+
 void pull_into_store(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         std::vector<persk::event_record> list = store();
         state.ResumeTiming();
-        std::vector<dalvo::pulled_event> pulled;
+        dalvo::pull_result pulled;
         for (const std::string& page : pages())
-            for (const nlohmann::json& item : nlohmann::json::parse(page).at("items"))
-                pulled.push_back({dalvo::google_record(item, calendar_id), dalvo::cloud_service::google});
-        benchmark::DoNotOptimize(dalvo::store_pulled(list, std::move(pulled), 0));
+            for (const nlohmann::json& item : dalvo::cloud::parse_json(page, "page").at("items"))
+                pulled.events.push_back({dalvo::google_record(item, calendar_id, "Europe/Berlin"),
+                                         dalvo::cloud_service::google});
+        benchmark::DoNotOptimize(dalvo::store_pulled(list, std::move(pulled), 0, present));
     }
     state.SetLabel("parse, build, match and store");
 }

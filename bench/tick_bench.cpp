@@ -9,10 +9,10 @@
 #include <wx/app.h>
 #include <wx/init.h>
 
-#include "dalvo/dates.hpp"
 #include "persk/persk.hpp"
 #include "program/modal.hpp"
 #include "program/mywin.hpp"
+#include "spread_events.hpp"
 
 namespace {
 
@@ -30,26 +30,10 @@ public:
     int shown = 0;
 };
 
-// Events spread over the days of later years, about a dozen per day, each with the date text of
-// its own day (the Events screen groups by it), none due for a reminder now.
 void fill_events(int count) {
+    auto events = bench::spread_events(count);
     std::lock_guard lock(persk::events_mutex);
-    persk::events.clear();
-    persk::events.reserve(static_cast<size_t>(count));
-    for (int n = 0; n < count; ++n) {
-        persk::event_record record;
-        record.year = 2100 + n / 4000;
-        record.month = 1 + n % 12;
-        record.day = 1 + (n / 12) % 28;
-        record.hour = n % 24;
-        record.minute = (n * 7) % 60;
-        record.category = "Category " + std::to_string(n % 20);
-        record.alarmtype = "None.";
-        record.reminders = {true, true, true};
-        record.text = "Event " + std::to_string(n);
-        record.datestr = dalvo::date_text(record.year, record.month, record.day);
-        persk::events.push_back(std::move(record));
-    }
+    persk::events = std::move(events);
 }
 
 platform::tz::local_time at(int minute, int second) {
@@ -77,6 +61,7 @@ struct tick_window {
         window->timer.Stop();
         window->timer2.Stop();
         window->save_work = [] {};
+        window->store_loaded = [] { return true; };
     }
     ~tick_window() {
         persk::cl = nullptr;

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "dalvo/bounded_json.hpp"
+
 namespace dalvo::codec {
 
 namespace {
@@ -105,33 +107,6 @@ std::optional<std::size_t> length_at(std::string_view bytes, std::size_t at, std
     }
 }
 
-// Builds the value of one item through nlohmann's parser, refusing nesting deeper than the limit.
-class bounded_parser {
-public:
-    explicit bounded_parser(value& result) : dom_(result, false) {}
-
-    bool null() { return dom_.null(); }
-    bool boolean(bool v) { return dom_.boolean(v); }
-    bool number_integer(value::number_integer_t v) { return dom_.number_integer(v); }
-    bool number_unsigned(value::number_unsigned_t v) { return dom_.number_unsigned(v); }
-    bool number_float(value::number_float_t v, const value::string_t& s) { return dom_.number_float(v, s); }
-    bool string(value::string_t& v) { return dom_.string(v); }
-    bool binary(value::binary_t& v) { return dom_.binary(v); }
-    bool key(value::string_t& v) { return dom_.key(v); }
-    bool start_object(std::size_t length) { return ++depth_ <= deepest_nesting && dom_.start_object(length); }
-    bool end_object() { return --depth_, dom_.end_object(); }
-    bool start_array(std::size_t length) { return ++depth_ <= deepest_nesting && dom_.start_array(length); }
-    bool end_array() { return --depth_, dom_.end_array(); }
-    template <class exception>
-    bool parse_error(std::size_t position, const std::string& token, const exception& error) {
-        return dom_.parse_error(position, token, error);
-    }
-
-private:
-    nlohmann::detail::json_sax_dom_parser<value> dom_;
-    std::size_t depth_ = 0;
-};
-
 // One entry (a list's item, or a map's key and value) at `at`: its bytes, and whether `take`
 // used it. Nothing when no whole entry starts there.
 struct found_entry {
@@ -165,7 +140,7 @@ std::optional<std::size_t> item_length(std::string_view bytes, std::size_t at) {
 std::optional<value> read_item(std::string_view bytes) {
     try {
         value result;
-        bounded_parser parser(result);
+        bounded_parser<value> parser(result, deepest_nesting);
         if (!value::sax_parse(bytes.begin(), bytes.end(), &parser, nlohmann::detail::input_format_t::cbor, true))
             return std::nullopt;
         return result;

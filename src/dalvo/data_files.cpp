@@ -7,6 +7,7 @@
 #include <functional>
 #include <iterator>
 #include <mutex>
+#include <stdexcept>
 #include <utility>
 #include <vector>
 
@@ -267,21 +268,28 @@ void load_notes(const std::filesystem::path& folder) {
 }
 
 void load_events(const std::filesystem::path& folder) {
+    bool read = false;
     guarded("cannot read events.dat", [&] {
         const std::filesystem::path file = folder / "events.dat";
         auto stored = read_stored(file, codec::decode_events, "events");
         if (!stored) return;
         if (const std::size_t unfit = drop_unfit_records(*stored, "events.dat"))
             note_damaged(file, std::to_string(unfit) + " events that cannot be kept left out");
-        {
-            // Events added before the file was read (the wizard, an import) stay, after the stored ones.
-            std::lock_guard lock(persk::events_mutex);
-            stored->insert(stored->end(), std::make_move_iterator(persk::events.begin()),
-                           std::make_move_iterator(persk::events.end()));
-            persk::events = std::move(*stored);
-        }
-        mark_events_loaded();
-        read_done(events_file);
+        // Events added before the file was read (the wizard, an import) stay, after the stored ones.
+        std::lock_guard lock(persk::events_mutex);
+        stored->insert(stored->end(), std::make_move_iterator(persk::events.begin()),
+                       std::make_move_iterator(persk::events.end()));
+        // Read by doubling its room: what is left over would stay with the store all day.
+        stored->shrink_to_fit();
+        persk::events = std::move(*stored);
+        read = true;
+    });
+    // Whatever the read gave, the pulls and the writers of events.dat go on from here, before the
+    // window work below waits for the toolkit thread.
+    mark_events_loaded();
+    read_done(events_file);
+    if (!read) return;
+    guarded("cannot regroup the loaded events", [] {
         bool reached = on_window([](persk::main_window& window) {
             std::string view = window.focused_view();
             window.change_view(view.empty() ? "Date View." : view);
@@ -289,8 +297,6 @@ void load_events(const std::filesystem::path& folder) {
         if (!reached || !on_window([](persk::main_window& window) { window.update_days(0); }))
             throw std::runtime_error("the window cannot be reached");
     });
-    mark_events_loaded();
-    read_done(events_file);
 }
 
 void collect_categories() {

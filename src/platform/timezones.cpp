@@ -117,6 +117,21 @@ std::function<local_time()> clock_in(const std::string& zone) {
 
 local_time machine_now() { return now_in(machine_zone()); }
 
+local_time at_instant(std::chrono::sys_seconds instant, const std::string& zone) {
+    const auto* found = find_zone(zone);
+    if (!found) throw unknown_zone("unknown time zone: " + zone);
+    return broken_down(date::make_zoned(found, instant).get_local_time());
+}
+
+std::chrono::sys_seconds instant_of(const local_time& wall, const std::string& zone) {
+    using namespace std::chrono;
+    const auto* found = find_zone(zone);
+    if (!found) throw unknown_zone("unknown time zone: " + zone);
+    const date::local_seconds local = date::local_days{date::year{wall.year} / wall.month / wall.day} +
+                                      hours{wall.hour} + minutes{wall.minute};
+    return found->to_sys(local, date::choose::earliest);
+}
+
 std::string machine_zone() {
     // current_zone() looks only at /etc/localtime, so $TZ comes first.
     if (const char* variable = std::getenv("TZ")) {

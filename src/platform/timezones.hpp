@@ -1,6 +1,7 @@
 // IANA time zones and the countries of the time-zone database.
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <stdexcept>
 #include <string>
@@ -29,5 +30,12 @@ std::string machine_zone();                                 // $TZ when set, els
 std::vector<std::string> zones_of_country(const std::string& code);  // zone.tab order; empty when none
 std::vector<std::string> country_codes();                   // iso3166.tab order
 bool is_zone(const std::string& zone);
+
+// The wall clock of `zone` at `instant`; throws unknown_zone.
+local_time at_instant(std::chrono::sys_seconds instant, const std::string& zone);
+// The instant at which the wall clock of `zone` reads `wall` (seconds and below ignored): of two
+// such instants (the clocks go back) the earlier, and for a reading that the zone skips (the
+// clocks go forward) the moment they skip; throws unknown_zone.
+std::chrono::sys_seconds instant_of(const local_time& wall, const std::string& zone);
 
 }  // namespace platform::tz

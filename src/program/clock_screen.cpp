@@ -8,6 +8,7 @@
 
 #include "dalvo/texts.hpp"
 #include "platform/accessible.hpp"
+#include "program/field_write.hpp"
 #include "program/mywin.hpp"
 #include "program/screen_layout.hpp"
 
@@ -95,7 +96,8 @@ void Mywin::setup_time() {
 
     timer2.SetOwner(this);
     Bind(wxEVT_TIMER, &Mywin::handle_temptime, this, timer2.GetId());
-    timer2.Start(1000);
+    // Armed again by every pass of the main tick, for the moment of its next pass.
+    timer2.StartOnce(next_tick_delay());
 }
 
 void Mywin::fill_clocks() {
@@ -122,12 +124,15 @@ void Mywin::show_time_of(const std::string& zone) {
     } catch (const std::exception&) {
         return;  // a zone the database does not know: the field keeps what it shows
     }
-    temptime->ChangeValue(program::wx(dalvo::format_time(now.hour, now.minute, now.second)));
-    Refresh();
+    // The field redraws itself; the window around it has nothing new to paint.
+    program::write_if_changed(temptime, dalvo::format_time(now.hour, now.minute, now.second));
 }
 
 void Mywin::handle_temptime(wxTimerEvent&) {
-    // The focused row decides, whichever screen is shown.
+    // Rewritten only while someone can see it: not while another screen or a sub-screen covers
+    // the Clock screen, nor while the window is hidden. A switch back finds it current at the
+    // next second.
+    if (!timepanel->IsShownOnScreen()) return;
     const long row = clocks->GetFocusedItem();
     if (row == -1) return;
     show_time_of(program::utf8(clocks->GetItemText(row)));

@@ -10,6 +10,7 @@
 #include "platform/config.hpp"
 #include "platform/timezones.hpp"
 #include "platform/vantrel.hpp"
+#include "dalvo/cloud/json_api.hpp"
 #include "dalvo/data_files.hpp"
 #include "dalvo/fix_events.hpp"
 
@@ -50,7 +51,7 @@ struct Mywin::ui_request {
     }
 };
 
-Mywin::Mywin(wxWindow* parent, const wxString& title)
+Mywin::Mywin(wxWindow* parent, const wxString& title, screens_at when)
     : read_clock(platform::tz::machine_now),
       read_epoch(system_seconds),
       save_work(dalvo::save),
@@ -59,6 +60,7 @@ Mywin::Mywin(wxWindow* parent, const wxString& title)
           const platform::tz::local_time present = read_clock();
           dalvo::fix_events([present] { return present; });
       }),
+      store_loaded(dalvo::events_loaded),
       alert_sound(program::start_alert_sound) {
     persk::frame = this;
     Create(parent, wxID_ANY, title, wxDefaultPosition, wxSize(350, 250), wxDEFAULT_FRAME_STYLE);
@@ -74,12 +76,29 @@ Mywin::Mywin(wxWindow* parent, const wxString& title)
 
     setup_main();
     persk::token = guard_number();
+    if (when == screens_at::once) {
+        build_other_screens();
+    } else {
+        CallAfter([this] { build_other_screens(); });
+    }
+    Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent&) { endit(); });
+    vantrel::run("Merivane", persk::version, persk::portable.load());
+}
+
+void Mywin::build_other_screens() {
+    if (other_screens_built_) return;
+    other_screens_built_ = true;
+    const bool screen_shown = persk::which.has_value();
     setup_time();
     setup_calendar();
     setup_events();
     setup_settings();
-    Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent&) { endit(); });
-    vantrel::run("Merivane", persk::version, persk::portable.load());
+    // Built behind the screen already shown: they stay hidden until a switch shows one.
+    if (screen_shown) {
+        for (wxWindow* panel : {static_cast<wxWindow*>(timepanel), static_cast<wxWindow*>(calendarpanel),
+                                static_cast<wxWindow*>(eventspanel), static_cast<wxWindow*>(settingspanel)})
+            panel->Hide();
+    }
 }
 
 Mywin::~Mywin() {
@@ -97,6 +116,7 @@ bool Mywin::on_ui(std::function<void()> work) {
             std::lock_guard lock(ui_mutex_);
             if (ui_closed_) return false;
         }
+        build_other_screens();
         work();
         return true;
     }
@@ -114,6 +134,7 @@ bool Mywin::on_ui(std::function<void()> work) {
             ui_pending_.remove(request);
         }
         try {
+            build_other_screens();
             request->work();
             request->finish(ui_request::state::done);
         } catch (...) {
@@ -134,4 +155,6 @@ void Mywin::close_ui_gate() {
         dropped.swap(ui_pending_);
     }
     for (auto& request : dropped) request->finish(ui_request::state::dropped);
+    // A pull waiting to retry a throttled service gives up, so the exit does not wait for it.
+    dalvo::cloud::end_retry_waits();
 }

@@ -38,7 +38,14 @@ std::shared_ptr<platform::sound_stream> start_alert_sound(const std::string& fil
 
 class Mywin : public wxFrame, public persk::main_window {
 public:
-    Mywin(wxWindow* parent, const wxString& title);
+    // How the constructor builds the screens: all five at once, or the Main Screen first and the
+    // other four once the window has had its first chance to show (so nothing stands between the
+    // start and the first shown screen).
+    enum class screens_at { once, main_first };
+    Mywin(wxWindow* parent, const wxString& title, screens_at when = screens_at::once);
+    // Builds the four screens after the Main Screen unless they are built; every way to them
+    // (a switch, window work of a worker, the tick) comes through here first.
+    void build_other_screens();
     ~Mywin() override;
 
     // What the data module and the sync ask of the window (persk::main_window).
@@ -78,9 +85,14 @@ public:
     void handle_time(wxTimerEvent& event);
     void tick_pass();
     void start_tick_timer();
+    // Milliseconds to just after the turn of the next second, where every pass lands.
+    static int next_tick_delay();
     void wake_up();
     void fire_due_alarms(const platform::tz::local_time& reading);
+    void chime(int minute);
     void scan_reminders(const platform::tz::local_time& reading);
+    // Refills the Calendar days and the Events list when the store or the day changed since.
+    void refresh_lists_if_changed(const platform::tz::local_time& reading);
     // The clock the tick reads: the machine's local wall clock, and the system time in seconds.
     std::function<platform::tz::local_time()> read_clock;
     std::function<double()> read_epoch;
@@ -89,6 +101,8 @@ public:
     std::function<void()> save_work;
     // The minute's upkeep of the event store (fix_events).
     std::function<void()> fix_events_work;
+    // Whether the loader has filled the store; the minute's reminder scan waits for it.
+    std::function<bool()> store_loaded;
 
     // Alarm and reminder alerts (alerts.cpp).
     void timecomplete();
@@ -132,7 +146,13 @@ private:
     std::list<std::shared_ptr<ui_request>> ui_pending_;
 
     bool ending_ = false;
+    bool other_screens_built_ = false;
     std::string last_tick_failure_;
+    std::string last_chime_failure_;
+    // What the Calendar days and the Events list were last filled from (store and day).
+    std::optional<std::size_t> lists_store_key_;
+    std::optional<int> lists_day_;
+    bool compacted_after_load_ = false;
     std::vector<std::shared_ptr<platform::sound_stream>> lingering_sounds_;
     // Seconds of the local wall clock (days and seconds of the day) at the tick's previous pass.
     std::optional<long long> last_alarm_pass_;

@@ -13,6 +13,7 @@
 #include "platform/log.hpp"
 #include "program/modal.hpp"
 #include "program/mywin.hpp"
+#include "program/sign_in_settings.hpp"
 #include "quennet/failure.hpp"
 #include "quennet/tarvin.hpp"
 
@@ -56,6 +57,8 @@ void Mywin::googlesync() {
         calendar_edit("google");
         return;
     }
+
+    if (program::tell_missing_settings("Google Calendar", dalvo::missing_google_settings())) return;
 
     // Until the code is exchanged a failure ends the sign-in quietly; the next press starts afresh.
     std::unique_ptr<dalvo::cloud::google_oauth_flow> flow;

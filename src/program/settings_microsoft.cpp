@@ -14,6 +14,7 @@
 #include "persk/persk.hpp"
 #include "program/modal.hpp"
 #include "program/mywin.hpp"
+#include "program/sign_in_settings.hpp"
 
 namespace {
 
@@ -36,6 +37,8 @@ void Mywin::microsoftsync(wxCommandEvent&) {
         calendar_edit("microsoft");
         return;
     }
+
+    if (program::tell_missing_settings("Microsoft Calendar", dalvo::missing_microsoft_settings())) return;
 
     // A failure before the token request ends the attempt quietly. Every attempt has a token
     // store and an account of its own; a refused one is dropped.

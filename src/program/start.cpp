@@ -106,7 +106,8 @@ Mywin* begin(int argc, char** argv) {
         write_own_pid(folder);
     } catch (const std::exception&) {
     }
-    auto* window = new Mywin(nullptr, wx("Merivane Version " + persk::version + ". By Tolbrek."));
+    auto* window = new Mywin(nullptr, wx("Merivane Version " + persk::version + ". By Tolbrek."),
+                             Mywin::screens_at::main_first);
     persk::cl = window;
     // A folder found unusable above is told of here, once the window exists.
     watch_for_unwritable_folder();

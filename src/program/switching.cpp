@@ -34,6 +34,7 @@ void Mywin::fill_window_with(wxWindow* panel) {
 }
 
 void Mywin::changescreen_to(const std::string& name) {
+    build_other_screens();
     if (persk::which == name) return;
     persk::which = name;
     close_clock_subscreens();

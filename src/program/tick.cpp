@@ -1,6 +1,7 @@
 // The one-second tick: wake-up, alarms, refresh, sync schedule, time and date, chimes, reminders.
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -10,6 +11,8 @@
 #include "persk/play.hpp"
 #include "platform/audio.hpp"
 #include "platform/log.hpp"
+#include "platform/memory.hpp"
+#include "program/field_write.hpp"
 #include "program/mywin.hpp"
 #include "program/workers.hpp"
 
@@ -38,13 +41,58 @@ bool fell_due(long long at, std::optional<long long> previous, long long now) {
     return first + wait <= now;
 }
 
+void mix(std::size_t& key, std::size_t value) {
+    key ^= value + 0x9e3779b97f4a7c15ULL + (key << 6) + (key >> 2);
+}
+
+// What the Calendar days and the Events lists show of the store: each record's date, time,
+// texts and repetition, and the hour format of the rows.
+std::size_t shown_store_key() {
+    std::size_t key = static_cast<std::size_t>(persk::format);
+    const std::hash<std::string> text_hash;
+    std::lock_guard lock(persk::events_mutex);
+    mix(key, persk::events.size());
+    for (const persk::event_record& record : persk::events) {
+        for (int field : {record.year, record.month, record.day, record.hour, record.minute})
+            mix(key, static_cast<std::size_t>(field));
+        for (int step : record.repeat) mix(key, static_cast<std::size_t>(step));
+        mix(key, text_hash(record.text));
+        mix(key, text_hash(record.category));
+        mix(key, text_hash(record.datestr));
+    }
+    return key;
+}
+
+// The store as one fresh copy made here, on the toolkit thread. The loader and a pull build it
+// on their own threads amid what they read (a decoded file, pages of answers); once those are
+// freed, the records left scattered between them would hold those pages all day. Then the freed
+// pages go back to the system.
+void compact_store() {
+    std::vector<persk::event_record> old;
+    {
+        std::lock_guard lock(persk::events_mutex);
+        std::vector<persk::event_record> fresh(persk::events.begin(), persk::events.end());
+        old.swap(persk::events);
+        persk::events.swap(fresh);
+    }
+    old = {};
+    platform::memory::give_back_freed();
+}
+
 }  // namespace
 
-void Mywin::start_tick_timer() {
+int Mywin::next_tick_delay() {
     // Each pass lands just after the turn of a second, so no wall-clock second goes without one.
     using namespace std::chrono;
     const auto into_second = duration_cast<milliseconds>(system_clock::now().time_since_epoch()) % 1000;
-    timer.StartOnce(static_cast<int>(1000 - into_second.count()) + 20);
+    return static_cast<int>(1000 - into_second.count()) + 20;
+}
+
+void Mywin::start_tick_timer() {
+    const int delay = next_tick_delay();
+    timer.StartOnce(delay);
+    // The Clock screen's timer is armed for the same moment: both are met in one wake-up.
+    if (timer2.GetOwner()) timer2.StartOnce(delay);
 }
 
 void Mywin::handle_time(wxTimerEvent&) {
@@ -62,6 +110,7 @@ void Mywin::handle_time(wxTimerEvent&) {
 }
 
 void Mywin::tick_pass() {
+    build_other_screens();
     wake_up();
     fire_due_alarms(read_clock());
     let_finished_sounds_go();
@@ -70,7 +119,8 @@ void Mywin::tick_pass() {
     if (persk::refresh.compare_exchange_strong(finished_sync, 0)) {
         change_view(focused_view() == "Category View." ? "Category View." : "Date View.");
         update_days(0);
-        Refresh();
+        lists_store_key_ = shown_store_key();
+        compact_store();
     }
 
     const double now = read_epoch();
@@ -81,8 +131,7 @@ void Mywin::tick_pass() {
         if (persk::mao) services += " Microsoft Calendar,";
     }
     if (services == "Syncing:") services += " None.";
-    status->ChangeValue(program::wx("Time until next sync: " + dalvo::english_time(persk::sync_time - now) + ". " +
-                                    services));
+    program::write_if_changed(status, "Time until next sync: " + dalvo::english_time(persk::sync_time - now) + ". " + services);
 
     if (persk::sync_time < now) {
         persk::sync_time = now + 3600;
@@ -95,7 +144,29 @@ void Mywin::tick_pass() {
                                   persk::months.at(static_cast<size_t>(reading.month - 1)) + " " +
                                   dalvo::ordinal(reading.day) + " " + std::to_string(reading.year);
 
-    if (reading.second == 0 && dalvo::bong(reading.minute)) {
+    if (reading.second == 0) chime(reading.minute);
+
+    program::write_if_changed(date, date_text);
+    program::write_if_changed(clock, time_text);
+
+    if (persk::last_reminder == reading.minute) return;
+    // Until the loader has filled the store there is nothing to scan; the minute is scanned at
+    // the first pass after, so the reminders due now still come.
+    if (!store_loaded()) return;
+    persk::last_reminder = reading.minute;
+    scan_reminders(reading);
+    fix_events_work();
+    refresh_lists_if_changed(reading);
+    if (!compacted_after_load_) {
+        compacted_after_load_ = true;
+        compact_store();
+    }
+}
+
+void Mywin::chime(int minute) {
+    // A chime that cannot sound costs only itself: the pass goes on to the fields and the scan.
+    try {
+        if (!dalvo::bong(minute)) return;
         const std::string file = "sounds/" + persk::bongsound + ".ogg";
         const double volume = persk::appvolume;
         persk::replace_handle([&] {
@@ -103,18 +174,24 @@ void Mywin::tick_pass() {
             chime->set_volume(volume);
             return chime;
         });
+    } catch (const std::exception& failure) {
+        if (failure.what() != last_chime_failure_) {
+            last_chime_failure_ = failure.what();
+            platform::log::get("program")->warn("chime: {}", failure.what());
+        }
     }
+}
 
-    if (date->GetValue() != program::wx(date_text)) date->ChangeValue(program::wx(date_text));
-    clock->ChangeValue(program::wx(time_text));
-    Refresh();
-
-    if (persk::last_reminder == reading.minute) return;
-    persk::last_reminder = reading.minute;
-    scan_reminders(reading);
-    fix_events_work();
+void Mywin::refresh_lists_if_changed(const platform::tz::local_time& reading) {
+    // The Calendar days and the Events list are refilled only when the store or the day changed:
+    // a refill costs a pass over the store, and it puts the list's focus back on its first row.
+    const std::size_t key = shown_store_key();
+    const int day = (reading.year * 100 + reading.month) * 100 + reading.day;
+    if (lists_store_key_ == key && lists_day_ == day) return;
     update_days(0);
     fill_events(0);
+    lists_store_key_ = key;
+    lists_day_ = day;
 }
 
 void Mywin::wake_up() {
@@ -129,7 +206,6 @@ void Mywin::wake_up() {
     } catch (const std::exception&) {
     }
 }
-
 void Mywin::fire_due_alarms(const platform::tz::local_time& reading) {
     const long long now = wall_seconds(reading);
     const std::optional<long long> previous = last_alarm_pass_;

@@ -10,6 +10,7 @@ import tempfile
 import time
 
 import pyatspi
+from gi.repository import GLib
 
 LIMIT = 30.0  # seconds; only keeps a broken run from hanging
 
@@ -41,11 +42,16 @@ def wait_for(what, check, seconds=LIMIT):
 
 
 def walk(node):
-    yield node
-    if node.getRoleName() == "table cell":
+    """Every node under `node`; a node that goes away while it is read (a list refilled) is left out."""
+    try:
+        if node.getRoleName() == "table cell":
+            yield node
+            return
+        children = [node.getChildAtIndex(i) for i in range(node.childCount)]
+    except GLib.GError:
         return
-    for i in range(node.childCount):
-        child = node.getChildAtIndex(i)
+    yield node
+    for child in children:
         if child is not None:
             yield from walk(child)
 
@@ -159,7 +165,7 @@ class merivane:
 
     def press_exit(self):
         """Exit! on the screen shown, which must end the program."""
-        press(next(n for n in self.all("push button", "Exit!") if showing(n)))
+        press(self.shown("push button", "Exit!"))
         self.proc.wait(LIMIT)
 
     def end(self):

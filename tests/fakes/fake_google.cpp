@@ -77,6 +77,11 @@ void fake_google::add_calendar(const std::string& id, const std::string& summary
     calendars_.push_back({id, summary, {}, {}});
 }
 
+void fake_google::remove_calendar(const std::string& id) {
+    std::lock_guard lock(state_);
+    std::erase_if(calendars_, [&](const calendar& entry) { return entry.id == id; });
+}
+
 fake_google::calendar* fake_google::find(const std::string& id) {
     for (auto& entry : calendars_)
         if (entry.id == id) return &entry;

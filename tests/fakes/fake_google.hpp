@@ -34,6 +34,8 @@ public:
     void set_token_lifetime(int seconds);
 
     void add_calendar(const std::string& id, const std::string& summary);
+    // The account no longer holds the calendar (unsubscribed): it is neither listed nor served.
+    void remove_calendar(const std::string& id);
     // Stores the item (given `id` and `updated` kept, else made) and returns its id.
     std::string add_event(const std::string& calendar_id, nlohmann::json item);
     // The stored item; null when there is none.

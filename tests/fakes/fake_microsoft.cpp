@@ -99,6 +99,17 @@ nlohmann::json fake_microsoft::event(const std::string& event_id) const {
     return found ? *found : nlohmann::json(nullptr);
 }
 
+void fake_microsoft::delete_event(const std::string& event_id) {
+    std::lock_guard lock(state_);
+    for (auto& entry : calendars_)
+        std::erase_if(entry.events, [&](const nlohmann::json& event) { return event["id"] == event_id; });
+}
+
+void fake_microsoft::rename_calendar(const std::string& calendar_id, const std::string& name) {
+    std::lock_guard lock(state_);
+    if (auto* found = find(calendar_id)) found->name = name;
+}
+
 std::vector<nlohmann::json> fake_microsoft::events(const std::string& calendar_id) const {
     std::lock_guard lock(state_);
     auto* in = const_cast<fake_microsoft*>(this)->find(calendar_id);

@@ -40,6 +40,9 @@ public:
     // Stores a Graph event resource (missing parts filled as Graph would) and returns its id.
     std::string add_event(const std::string& calendar_id, nlohmann::json event);
     nlohmann::json event(const std::string& event_id) const;  // null when none
+    // As the user would in Outlook: the event goes from its calendar; the calendar gets a new name.
+    void delete_event(const std::string& event_id);
+    void rename_calendar(const std::string& calendar_id, const std::string& name);
     std::vector<nlohmann::json> events(const std::string& calendar_id) const;
     void set_page_size(int size);  // default 10, as Graph's
 

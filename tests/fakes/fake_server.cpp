@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <ctime>
 #include <deque>
 #include <random>
 #include <set>
@@ -12,6 +13,20 @@
 #include <httplib.h>
 
 namespace fakes {
+
+namespace {
+
+// "Tue, 05 Mar 2024 09:15:02 GMT"
+std::string http_date_now() {
+    const std::time_t now = std::time(nullptr);
+    std::tm parts{};
+    gmtime_r(&now, &parts);
+    char text[64];
+    std::strftime(text, sizeof text, "%a, %d %b %Y %H:%M:%S GMT", &parts);
+    return text;
+}
+
+}  // namespace
 
 struct fake_server::impl {
     httplib::Server server;
@@ -31,6 +46,9 @@ struct fake_server::impl {
     };
     std::deque<planned> faults;
     std::chrono::milliseconds hang_time{10000};
+    std::optional<int> retry_after = 1;
+    std::string raw_answer;
+    std::optional<std::string> date;
     std::map<std::string, bool> tokens;  // access token -> still valid
     unsigned long counter = 0;
 };
@@ -90,6 +108,21 @@ void fake_server::fail_next(fault kind, int times, const std::string& path_prefi
 void fake_server::set_hang_time(std::chrono::milliseconds time) {
     std::lock_guard lock(impl_->mutex);
     impl_->hang_time = time;
+}
+
+void fake_server::set_retry_after(std::optional<int> seconds) {
+    std::lock_guard lock(impl_->mutex);
+    impl_->retry_after = seconds;
+}
+
+void fake_server::set_raw_answer(std::string body) {
+    std::lock_guard lock(impl_->mutex);
+    impl_->raw_answer = std::move(body);
+}
+
+void fake_server::set_date(std::optional<std::string> http_date) {
+    std::lock_guard lock(impl_->mutex);
+    impl_->date = std::move(http_date);
 }
 
 std::vector<recorded_request> fake_server::requests() const {
@@ -174,6 +207,8 @@ void fake_server::route(const std::string& method, const std::string& pattern, h
 
         std::optional<fault> planned;
         std::chrono::milliseconds hang_time;
+        std::optional<int> retry_after;
+        std::string raw_answer;
         {
             std::lock_guard lock(impl_->mutex);
             impl_->requests.push_back(record);
@@ -188,9 +223,26 @@ void fake_server::route(const std::string& method, const std::string& pattern, h
                 break;
             }
             hang_time = impl_->hang_time;
+            retry_after = impl_->retry_after;
+            if (planned == fault::raw_answer) raw_answer = impl_->raw_answer;
+            if (!impl_->date || !impl_->date->empty()) response.set_header("Date", impl_->date ? *impl_->date : http_date_now());
         }
         if (!planned) return serve(request, response);
         switch (*planned) {
+            case fault::throttled:
+            case fault::unavailable: {
+                const bool throttled = *planned == fault::throttled;
+                if (retry_after) response.set_header("Retry-After", std::to_string(*retry_after));
+                send_json(response,
+                          {{"error", {{"code", throttled ? 429 : 503},
+                                      {"message", throttled ? "Rate Limit Exceeded" : "Service Unavailable"}}}},
+                          throttled ? 429 : 503);
+                return;
+            }
+            case fault::raw_answer:
+                response.status = 200;
+                response.set_content(raw_answer, "application/json; charset=UTF-8");
+                return;
             case fault::status_500:
                 send_json(response, {{"error", {{"code", 500}, {"message", "Backend Error"}}}}, 500);
                 return;

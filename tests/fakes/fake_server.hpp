@@ -1,7 +1,8 @@
 // The common ground of the fake cloud servers: an HTTP server on 127.0.0.1 at a port the system
 // picks, running on its own threads inside the test process. It records every request, checks
-// bearer tokens, and can be told to fail the next requests: a status 500, a hang longer than any
-// client timeout, or an answer that is not JSON.
+// bearer tokens, dates its answers as the services do, and can be told to fail the next requests:
+// a status 500, throttling (429) or an outage (503) with a Retry-After, a hang longer than any
+// client timeout, an answer that is not JSON, or an answer of a given text.
 #pragma once
 
 #include <chrono>
@@ -9,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -38,7 +40,7 @@ struct recorded_request {
     nlohmann::json json() const;  // the body as JSON
 };
 
-enum class fault { status_500, hang, malformed_json };
+enum class fault { status_500, hang, malformed_json, throttled, unavailable, raw_answer };
 
 class fake_server {
 public:
@@ -54,6 +56,13 @@ public:
     void fail_next(fault kind, int times = 1, const std::string& path_prefix = "", int after = 0);
     // How long a hanging request waits before it answers (default 10 s; a stopping server ends it at once).
     void set_hang_time(std::chrono::milliseconds time);
+    // The Retry-After of throttling and outages, in seconds (default 1); none: no such header.
+    void set_retry_after(std::optional<int> seconds);
+    // The body of a `raw_answer` fault, sent with status 200 as JSON.
+    void set_raw_answer(std::string body);
+    // The Date header of every answer (an HTTP date); none: the present, as the services send
+    // it; the empty text: no Date header.
+    void set_date(std::optional<std::string> http_date);
 
     std::vector<recorded_request> requests() const;
     // The recorded requests of one method whose path starts with `path_prefix`.

@@ -62,20 +62,28 @@ TEST_F(clock_screen, builds_its_controls_in_tab_order_with_their_names) {
     EXPECT_EQ(rows(win->clocks), (strings{"Europe/Paris", "Asia/Tokyo"}));
     EXPECT_EQ(win->clocks->GetFocusedItem(), 0);
     EXPECT_TRUE(win->clocks->IsSelected(0));
-    EXPECT_TRUE(win->timer2.IsRunning() || win->timer2.GetInterval() == 1000);
-    EXPECT_EQ(win->timer2.GetInterval(), 1000);
+    // Armed for the moment of the main tick's next pass (just after the turn of a second).
+    EXPECT_TRUE(win->timer2.IsOneShot());
+    EXPECT_GE(win->timer2.GetInterval(), 20);
+    EXPECT_LE(win->timer2.GetInterval(), 1020);
 }
 
-TEST_F(clock_screen, the_timer_runs_every_second_from_the_start) {
+TEST_F(clock_screen, the_timer_runs_from_the_start_and_every_tick_arms_it_for_its_own_moment) {
     persk::clocks = {"UTC"};
     persk::main_clock = "UTC";
     win = new Mywin(nullptr, "Merivane test");
     win->timer.Stop();
     EXPECT_TRUE(win->timer2.IsRunning());
-    EXPECT_EQ(win->timer2.GetInterval(), 1000);
-    EXPECT_FALSE(win->timer2.IsOneShot());
+    EXPECT_TRUE(win->timer2.IsOneShot());
     // The first clock's time is written as the screen is built.
     EXPECT_FALSE(win->temptime->GetValue().empty());
+    // Each pass of the main tick arms both timers for the same moment: one wake-up a second.
+    win->timer2.Stop();
+    win->start_tick_timer();
+    EXPECT_TRUE(win->timer.IsRunning());
+    EXPECT_TRUE(win->timer2.IsRunning());
+    EXPECT_EQ(win->timer2.GetInterval(), win->timer.GetInterval());
+    win->timer.Stop();
 }
 
 TEST_F(clock_screen, the_field_shows_the_focused_clock_in_the_chosen_form) {
@@ -137,15 +145,23 @@ TEST_F(clock_screen, an_unknown_zone_or_no_focused_row_leaves_the_field_as_it_is
     EXPECT_EQ(win->temptime->GetValue(), "before");
 }
 
-TEST_F(clock_screen, the_field_is_rewritten_while_another_screen_is_shown_or_the_window_hidden) {
+TEST_F(clock_screen, the_field_is_rewritten_only_while_the_clock_screen_is_shown) {
     open({"Europe/Paris", "Asia/Tokyo"});
-    win->changescreen(persk::fake_event("Main Screen."));
     wxTimerEvent tick;
     zone_time = at(1, 2, 3);
     win->handle_temptime(tick);
     EXPECT_EQ(win->temptime->GetValue(), "01:02:03");
-    win->Hide();
+    win->changescreen(persk::fake_event("Main Screen."));
     zone_time = at(4, 5, 6);
+    zones_asked.clear();
+    win->handle_temptime(tick);
+    EXPECT_EQ(win->temptime->GetValue(), "01:02:03");
+    EXPECT_TRUE(zones_asked.empty());
+    win->changescreen(persk::fake_event("Clock."));
+    win->handle_temptime(tick);
+    EXPECT_EQ(win->temptime->GetValue(), "04:05:06");
+    win->Hide();
+    zone_time = at(7, 8, 9);
     win->handle_temptime(tick);
     EXPECT_EQ(win->temptime->GetValue(), "04:05:06");
 }

@@ -220,5 +220,29 @@ TEST_F(settings_google, a_browser_that_cannot_start_ends_the_sign_in_quietly) {
     EXPECT_FALSE(persk::gao);
 }
 
+TEST_F(settings_google, without_an_app_registration_the_button_says_which_settings_are_missing) {
+    struct row {
+        const char* unset;
+        std::string missing;
+    };
+    for (const row& r : {row{"MERIVANE_GOOGLE_CLIENT_SECRET", "google_client_secret"},
+                         row{"MERIVANE_GOOGLE_CLIENT_ID", "google_client_id, google_client_secret"}}) {
+        setenv(r.unset, "", 1);
+        dialogs->messages.clear();
+        dialogs->order.clear();
+        if (!win) build();
+        press(win->googlebutton);
+        EXPECT_EQ(dialogs->order, std::vector<std::string>{"message:Error."}) << "no browser, no prompt";
+        ASSERT_EQ(dialogs->messages.size(), 1u);
+        EXPECT_EQ(dialogs->messages[0].text,
+                  "Sign-in to Google Calendar is not configured. Merivane comes without an app registration of its "
+                  "own: put yours in the file merivane.conf of the data folder. Missing settings: " +
+                      r.missing + ".");
+        EXPECT_EQ(dialogs->messages[0].style, wxOK | wxICON_INFORMATION);
+        EXPECT_FALSE(persk::gao);
+        EXPECT_EQ(win->googlebutton->GetLabel(), "Authorise with Google Calendar.");
+    }
+}
+
 }  // namespace
 }  // namespace settings_test

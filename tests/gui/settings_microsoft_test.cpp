@@ -178,5 +178,21 @@ TEST_F(settings_microsoft, pressing_while_signed_in_opens_the_picker_at_once) {
     EXPECT_EQ(rows(win->cals), (std::vector<std::string>{"Calendar (unselected)", "Birthdays (unselected)"}));
 }
 
+TEST_F(settings_microsoft, without_an_app_registration_the_button_says_which_settings_are_missing) {
+    setenv("MERIVANE_MICROSOFT_APP_ID", "", 1);
+    setenv("MERIVANE_MICROSOFT_SECRET", " ", 1);
+    build();
+    press(win->microsoftbutton);
+    EXPECT_EQ(dialogs->order, std::vector<std::string>{"message:Error."}) << "no browser, no prompt";
+    ASSERT_EQ(dialogs->messages.size(), 1u);
+    EXPECT_EQ(dialogs->messages[0].text,
+              "Sign-in to Microsoft Calendar is not configured. Merivane comes without an app registration of its "
+              "own: put yours in the file merivane.conf of the data folder. Missing settings: microsoft_app_id, "
+              "microsoft_secret.");
+    EXPECT_EQ(token_requests(), 0u);
+    EXPECT_FALSE(persk::mao);
+    EXPECT_EQ(win->microsoftbutton->GetLabel(), "Log in to Microsoft Calendar.");
+}
+
 }  // namespace
 }  // namespace settings_test

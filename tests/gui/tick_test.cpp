@@ -1,14 +1,25 @@
 // The one-second tick: alarms, the status line, the sync schedule, time and date, chimes,
 // reminders and the wake-up.
+#include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
+#include <thread>
+
+#include <gtk/gtk.h>
+#include <spdlog/sinks/ostream_sink.h>
 
 #include "dalvo/cloud/google_calendar_client.hpp"
 #include "dalvo/cloud/google_oauth.hpp"
 #include "dalvo/cloud/microsoft_calendar_client.hpp"
+#include "dalvo/codec.hpp"
+#include "dalvo/data_files.hpp"
+#include "dalvo/dates.hpp"
 #include "dalvo/texts.hpp"
 #include "gui/support/window_fixture.hpp"
 #include "platform/audio.hpp"
+#include "platform/log.hpp"
+#include "platform/paths.hpp"
 #include "program/workers.hpp"
 
 namespace {
@@ -308,6 +319,127 @@ TEST_F(tick, a_wake_up_request_shows_the_main_screen_panel_and_is_consumed) {
     EXPECT_TRUE(window->IsShown());
     EXPECT_TRUE(window->mainpanel->IsShown());
     EXPECT_EQ(persk::which, "Clock.");  // no switch
+}
+
+// Counts what is written into a field, however it is written: GTK tells every change of the
+// entry's text.
+class field_writes {
+public:
+    explicit field_writes(wxTextCtrl* field) : entry_(GTK_EDITABLE(field->GetHandle())) {
+        handler_ = g_signal_connect(entry_, "changed", G_CALLBACK(+[](GtkEditable*, gpointer count) {
+                                        ++*static_cast<int*>(count);
+                                    }),
+                                    &count_);
+    }
+    ~field_writes() { g_signal_handler_disconnect(entry_, handler_); }
+    int count() const { return count_; }
+
+private:
+    GtkEditable* entry_;
+    gulong handler_ = 0;
+    int count_ = 0;
+};
+
+TEST_F(tick, a_second_in_which_nothing_changes_writes_no_field_and_refreshes_no_list) {
+    persk::show_seconds = false;  // the Time text changes once a minute
+    persk::sync_time = epoch_now + 1800;
+    add_event(event_at(2024, 3, 5, 9, 0, "First."));
+    add_event(event_at(2024, 3, 5, 9, 30, "Second."));
+    add_event(event_at(2024, 3, 5, 10, 0, "Third."));
+    {
+        std::lock_guard lock(persk::events_mutex);
+        for (auto& record : persk::events) record.datestr = dalvo::date_text(record.year, record.month, record.day);
+    }
+    int upkeep = 0;
+    window->fix_events_work = [&] { ++upkeep; };
+    recorder()->Mywin::change_view(std::string("Date View."));  // the real Events screen, filled
+    pass_at(reading(2024, 3, 1, 10, 0, 5));
+    ASSERT_EQ(window->events->GetItemCount(), 3);
+    window->events->Focus(1);  // where the user reads
+
+    field_writes time_writes(window->clock), date_writes(window->date), status_writes(window->status);
+    recorder()->calls.clear();
+    pass_at(reading(2024, 3, 1, 10, 0, 6));  // the system time stands still: the Status text too
+    EXPECT_EQ(time_writes.count(), 0);
+    EXPECT_EQ(date_writes.count(), 0);
+    EXPECT_EQ(status_writes.count(), 0);
+    EXPECT_TRUE(recorder()->calls.empty());
+    EXPECT_EQ(window->events->GetFocusedItem(), 1);
+
+    // A new minute with the store and the day as they were: the upkeep runs, the lists stay.
+    pass_at(reading(2024, 3, 1, 10, 1, 0));
+    EXPECT_EQ(upkeep, 2);
+    EXPECT_GT(time_writes.count(), 0);
+    EXPECT_EQ(date_writes.count(), 0);
+    EXPECT_TRUE(recorder()->calls.empty());
+    EXPECT_EQ(window->events->GetFocusedItem(), 1);
+
+    // The store changed: the next minute refills them.
+    add_event(event_at(2024, 3, 5, 11, 0, "Fourth."));
+    pass_at(reading(2024, 3, 1, 10, 2, 0));
+    EXPECT_EQ(recorder()->calls, std::vector<std::string>{"update_days"});
+    // So does a new day, with the store unchanged.
+    recorder()->calls.clear();
+    pass_at(reading(2024, 3, 2, 0, 0, 1));
+    EXPECT_EQ(recorder()->calls, std::vector<std::string>{"update_days"});
+    EXPECT_GT(date_writes.count(), 0);
+}
+
+TEST_F(tick, the_first_minute_is_scanned_once_the_loader_has_filled_the_store) {
+    persk::event_record now_event = event_at(2024, 3, 1, 10, 0, "At the start.");
+    persk::event_record soon = event_at(2024, 3, 1, 10, 15, "Soon.", {true, false, false});
+    for (auto* record : {&now_event, &soon}) record->datestr = dalvo::date_text(2024, 3, 1);
+    platform::paths::write_file_atomically(folder / "events.dat", dalvo::codec::encode_events({now_event, soon}));
+    window->store_loaded = dalvo::events_loaded;  // the real loader's word
+
+    pass_at(reading(2024, 3, 1, 10, 0, 1));  // the first pass comes before the loader
+    EXPECT_TRUE(reminder_texts().empty());
+    EXPECT_EQ(persk::last_reminder, -1);
+
+    std::atomic<bool> loaded{false};
+    std::thread loader([&] {
+        dalvo::load_settings(folder.string());
+        loaded = true;
+    });
+    // Its window work is done on this thread.
+    const bool finished = gui_test::pump_until([&] { return loaded.load(); });
+    loader.join();
+    ASSERT_TRUE(finished);
+
+    pass_at(reading(2024, 3, 1, 10, 0, 2));
+    EXPECT_EQ(reminder_texts(),
+              (std::vector<std::string>{"At the start.", "You have a reminder in 15 minutes set as: Soon."}));
+    EXPECT_EQ(persk::last_reminder, 0);
+    pass_at(reading(2024, 3, 1, 10, 0, 3));
+    EXPECT_EQ(reminder_texts().size(), 2u);
+}
+
+TEST_F(tick, a_chime_that_cannot_be_opened_leaves_the_fields_and_the_scan_to_the_pass_and_is_logged_once) {
+    std::ostringstream log;
+    auto sink = std::make_shared<spdlog::sinks::ostream_sink_mt>(log);
+    sink->set_pattern("%v");
+    platform::log::shared_sink()->add_sink(sink);
+    persk::handle.reset();
+    persk::bong = "Every 15 minutes.";
+    persk::bongsound = "no such sound";
+    add_event(event_at(2024, 3, 1, 11, 0, "Eleven."));
+    add_event(event_at(2024, 3, 1, 11, 15, "Quarter past."));
+    window->fix_events_work = [] {};  // the events stay though the real clock has passed them
+    window->date->ChangeValue("");
+    pass_at(reading(2024, 3, 1, 11, 0, 0));
+    EXPECT_EQ(window->clock->GetValue(), "11:00:00");
+    EXPECT_EQ(window->date->GetValue(), "Friday, March 1st 2024");
+    EXPECT_EQ(reminder_texts(), std::vector<std::string>{"Eleven."});
+    EXPECT_EQ(persk::handle, nullptr);
+    pass_at(reading(2024, 3, 1, 11, 15, 0));
+    EXPECT_EQ(window->clock->GetValue(), "11:15:00");
+    EXPECT_EQ(reminder_texts(), (std::vector<std::string>{"Eleven.", "Quarter past."}));
+    platform::log::shared_sink()->remove_sink(sink);
+
+    const std::string text = log.str();
+    const auto first = text.find("chime:");
+    ASSERT_NE(first, std::string::npos) << text;
+    EXPECT_EQ(text.find("chime:", first + 1), std::string::npos) << text;
 }
 
 }  // namespace

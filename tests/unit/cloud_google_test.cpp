@@ -4,6 +4,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "dalvo/cloud/cloud_error.hpp"
 #include "dalvo/cloud/google_calendar_client.hpp"
@@ -145,12 +146,60 @@ TEST_F(google_cloud, credentials_survive_their_bytes_and_refresh_without_the_con
 TEST_F(google_cloud, a_refused_refresh_is_a_catchable_failure) {
     auto made = credentials();
     google.revoke_refresh_tokens();
-    EXPECT_THROW(made->refresh(), cloud::auth_error);
+    EXPECT_THROW(made->refresh(), cloud::grant_refused);
 
     auto no_refresh_token = std::make_shared<cloud::google_credentials>("", "", google.token_uri(), google.client_id,
                                                                         google.client_secret, scopes);
-    EXPECT_THROW(no_refresh_token->refresh(), cloud::auth_error);
+    EXPECT_THROW(no_refresh_token->refresh(), cloud::grant_refused);
+
+    // A token endpoint that fails for now refuses nothing for good.
+    auto later = credentials();
+    google.fail_next(fakes::fault::status_500, 1, "/token");
+    try {
+        later->refresh();
+        ADD_FAILURE() << "the refresh went through";
+    } catch (const cloud::grant_refused&) {
+        ADD_FAILURE() << "an outage is no refused grant";
+    } catch (const cloud::cloud_error&) {
+    }
 }
+
+TEST_F(google_cloud, throttling_and_outages_are_retried_only_when_the_caller_asks) {
+    const cloud::retry_policy quick{3, 20ms, 5ms};
+    const std::string events = "/calendar/v3/calendars/primary@example.com/events";
+    auto calendar = client();
+    for (const fakes::fault fault : {fakes::fault::throttled, fakes::fault::unavailable, fakes::fault::status_500}) {
+        google.clear_requests();
+        google.fail_next(fault, 3, events);
+        EXPECT_NO_THROW(calendar->events_list("primary@example.com", std::nullopt, {quick}));
+        EXPECT_EQ(google.requests_to("GET", events).size(), 4u) << "three failures, then the answer";
+
+        google.clear_requests();
+        google.fail_next(fault, 4, events);
+        EXPECT_THROW(calendar->events_list("primary@example.com", std::nullopt, {quick}), cloud::cloud_error);
+        EXPECT_EQ(google.requests_to("GET", events).size(), 4u) << "one try and three more, no fifth";
+
+        google.clear_requests();
+        google.fail_next(fault, 1, events);
+        EXPECT_THROW(calendar->events_list("primary@example.com"), cloud::cloud_error) << "a window's call waits for none";
+        EXPECT_EQ(google.requests_to("GET", events).size(), 1u);
+    }
+}
+
+TEST_F(google_cloud, the_first_answer_of_a_list_tells_the_service_s_clock) {
+    auto calendar = client();
+    google.set_page_size(1);
+    std::optional<cloud::time_point> answered;
+    google.set_date("Thu, 05 Mar 2020 09:15:02 GMT");
+    calendar->calendar_list({{}, &answered});
+    ASSERT_TRUE(answered);
+    EXPECT_EQ(*answered, std::chrono::sys_days{std::chrono::year{2020} / 3 / 5} + 9h + 15min + 2s);
+
+    google.set_date("");
+    calendar->calendar_list({{}, &answered});
+    EXPECT_FALSE(answered);
+}
+
 
 TEST_F(google_cloud, an_expired_token_is_refreshed_once_and_the_call_repeated) {
     auto made = credentials();

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <set>
 
 #include "dalvo/cloud/cloud_error.hpp"
 #include "dalvo/cloud/json_api.hpp"
@@ -156,8 +157,8 @@ TEST_F(microsoft_cloud, an_expired_token_is_refreshed_and_the_call_repeated) {
 TEST_F(microsoft_cloud, a_refused_refresh_is_a_catchable_failure) {
     auto client = account(signed_in_store(cloud::now_seconds() - 5));
     microsoft.revoke_refresh_tokens();
-    EXPECT_THROW(client->calendars(), cloud::auth_error);
-    EXPECT_THROW(account(std::make_shared<cloud::textbackend>())->calendars(), cloud::auth_error) << "never signed in";
+    EXPECT_THROW(client->calendars(), cloud::grant_refused);
+    EXPECT_THROW(account(std::make_shared<cloud::textbackend>())->calendars(), cloud::grant_refused) << "never signed in";
 }
 
 TEST_F(microsoft_cloud, calendars_come_from_every_page_and_one_is_found_by_name_with_its_owner) {
@@ -260,6 +261,18 @@ TEST_F(microsoft_cloud, an_event_gives_what_the_callers_read) {
     EXPECT_FALSE(events[2].recurrence) << "a single event is no series";
     EXPECT_TRUE(events[2].attendees.empty());
     EXPECT_EQ(events[2].organizer_address, microsoft.user_address);
+}
+
+TEST_F(microsoft_cloud, an_event_that_cannot_be_read_is_left_out_and_its_id_still_listed) {
+    const std::string good = microsoft.add_event(work, {{"subject", "Readable"}, {"start", utc_start("2024-01-15T09:30:00")}});
+    const std::string bad = microsoft.add_event(work, {{"subject", "No start"}, {"start", {{"timeZone", "UTC"}}}});
+    const std::string impossible =
+        microsoft.add_event(work, {{"subject", "Month 13"}, {"start", utc_start("2024-13-01T09:30:00")}});
+    auto client = account();
+    const cloud::outlook_listing listing = client->list_events(client->calendar("Calendar"));
+    ASSERT_EQ(listing.events.size(), 1u);
+    EXPECT_EQ(listing.events[0].subject, "Readable");
+    EXPECT_EQ(listing.ids, (std::set<std::string>{good, bad, impossible}));
 }
 
 TEST_F(microsoft_cloud, one_event_by_id_or_none) {

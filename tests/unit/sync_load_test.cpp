@@ -120,25 +120,26 @@ TEST_F(restore, both_saved_sign_ins_are_restored_in_order) {
     EXPECT_EQ(window.recorded(), (std::vector<std::string>{google_label, "repaint", microsoft_label, "repaint"}));
 }
 
-TEST_F(restore, a_refused_google_refresh_keeps_the_saved_sign_in_and_still_restores_microsoft) {
+TEST_F(restore, a_refused_google_refresh_forgets_the_saved_sign_in_and_still_restores_microsoft) {
     save_google();
     save_microsoft();
-    const auto saved = persk::google_code;
     google.revoke_refresh_tokens();
     dalvo::load();
 
     EXPECT_EQ(persk::gao, nullptr);
-    EXPECT_EQ(persk::google_code, saved) << "kept for the save at exit and the next start";
+    EXPECT_EQ(persk::google_code, nullptr) << "the save at exit stores no Google sign-in: it will never work again";
     EXPECT_NE(persk::mao, nullptr);
     EXPECT_FALSE(persk::cnames.empty());
     EXPECT_EQ(window.recorded(), (std::vector<std::string>{microsoft_label, "repaint"}));
 }
 
-TEST_F(restore, no_connection_to_google_is_a_failed_refresh_like_any_other) {
+TEST_F(restore, a_refresh_that_fails_for_now_keeps_the_saved_sign_in_for_the_next_start) {
     save_google();
+    const auto saved = persk::google_code;
     google.fail_next(fakes::fault::status_500, 1, "/token");
     dalvo::load();
     EXPECT_EQ(persk::gao, nullptr);
+    EXPECT_EQ(persk::google_code, saved);
     EXPECT_TRUE(window.recorded().empty());
 }
 

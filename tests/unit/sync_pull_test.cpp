@@ -1,12 +1,15 @@
 // The pull against the fake Google and Microsoft servers: what it stores, asks, writes and plays.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <set>
 #include <thread>
 
 #include <unistd.h>
 
+#include "dalvo/event_record.hpp"
 #include "dalvo/sync/lms.hpp"
 #include "dalvo/sync/sync.hpp"
 #include "dalvo/sync/utc_text.hpp"
@@ -16,6 +19,10 @@
 namespace {
 
 const std::string calendar_id = "me@example.com";
+const std::string team_id = "team@example.com";
+
+// The pull's retries with waits short enough for a test.
+const dalvo::cloud::retry_policy quick{3, std::chrono::milliseconds(20), std::chrono::milliseconds(5)};
 
 nlohmann::json google_item(const std::string& summary, const std::string& start, const std::string& id = "") {
     nlohmann::json item = {{"summary", summary},
@@ -40,6 +47,8 @@ double last_notify() {
 class pull : public ::testing::Test, public sync_test::shared_state {
 public:
     void SetUp() override {
+        // The machine's clock, which Google times are shown in.
+        setenv("TZ", "UTC", 1);
         google.add_calendar(calendar_id, "Mine");
         // The loader of this run: it puts the stored events in place and restores nothing.
         dalvo::load_settings(folder().string());
@@ -64,6 +73,15 @@ public:
 
     std::vector<fakes::recorded_request> google_lists() const {
         return google.requests_to("GET", "/calendar/v3/calendars/");
+    }
+
+    static std::optional<std::string> lms() {
+        std::lock_guard lock(persk::state_mutex);
+        return persk::lms;
+    }
+    static persk::calendar_choice chosen() {
+        std::lock_guard lock(persk::state_mutex);
+        return persk::calendars;
     }
 
     std::vector<std::string> titles() const {
@@ -119,7 +137,7 @@ TEST_F(pull, the_first_google_pull_asks_for_all_and_the_next_only_for_what_chang
     ASSERT_EQ(google_lists().size(), 1u);
     EXPECT_FALSE(google_lists()[0].has_param("updatedMin"));
     EXPECT_EQ(titles(), (std::vector<std::string>{"Planning", "Review"}));
-    EXPECT_EQ(events()[0].hour, 10);
+    EXPECT_EQ(events()[0].hour, 8) << "10:30 at +02:00 on a machine in UTC";
     EXPECT_EQ(events()[0].gc, (std::vector<persk::cloud_link>{{calendar_id, "ev1"}}));
     std::optional<std::string> first_lms;
     {
@@ -135,8 +153,22 @@ TEST_F(pull, the_first_google_pull_asks_for_all_and_the_next_only_for_what_chang
     ASSERT_EQ(google_lists().size(), 2u);
     EXPECT_EQ(google_lists()[1].param("updatedMin"), *first_lms);
     EXPECT_EQ(titles(), (std::vector<std::string>{"Planning", "Review", "Added later"}));
-    std::lock_guard lock(persk::state_mutex);
-    EXPECT_NE(persk::lms, first_lms);
+}
+
+TEST_F(pull, lms_is_the_service_s_clock_at_the_first_google_answer) {
+    sign_in_google();
+    google.set_date("Thu, 05 Mar 2020 09:15:02 GMT");
+    dalvo::sync();
+    EXPECT_EQ(lms(), "2020-03-05T09:15:02Z") << "however far the machine's clock runs ahead";
+
+    // Without the service's clock: the machine's, five minutes back.
+    google.set_date("");
+    const auto before = std::chrono::system_clock::now();
+    dalvo::sync();
+    const auto after = std::chrono::system_clock::now();
+    ASSERT_TRUE(lms());
+    EXPECT_GE(*lms(), dalvo::utc_text(before - std::chrono::minutes(5) - std::chrono::seconds(1)));
+    EXPECT_LE(*lms(), dalvo::utc_text(after - std::chrono::minutes(5)));
 }
 
 TEST_F(pull, every_page_of_a_list_is_pulled) {
@@ -148,22 +180,6 @@ TEST_F(pull, every_page_of_a_list_is_pulled) {
     dalvo::sync();
     EXPECT_EQ(events().size(), 7u);
     EXPECT_EQ(google_lists().size(), 4u);
-}
-
-TEST_F(pull, a_deleted_google_event_is_skipped_and_its_record_stays) {
-    google.add_event(calendar_id, google_item("Planning", "2099-03-05T10:30:00Z", "ev1"));
-    google.add_event(calendar_id, google_item("Review", "2099-03-06T10:30:00Z", "ev2"));
-    sign_in_google();
-    dalvo::sync();
-    persk::gao->events_delete(calendar_id, "ev1");
-    google.add_event(calendar_id, google_item("New", "2099-03-07T10:30:00Z", "ev3"));
-    std::optional<std::string> first_lms = persk::lms;
-
-    dalvo::sync();
-
-    EXPECT_EQ(titles(), (std::vector<std::string>{"Planning", "Review", "New"}));
-    std::lock_guard lock(persk::state_mutex);
-    EXPECT_NE(persk::lms, first_lms) << "the pull went on past the deleted event's stub";
 }
 
 TEST_F(pull, an_all_day_google_event_starts_at_00_01_and_matches_itself_next_time) {
@@ -232,69 +248,349 @@ TEST_F(pull, outlook_events_come_with_their_categories_attendees_and_repetition)
     EXPECT_TRUE(standup.attenders.empty());
 }
 
-TEST_F(pull, a_failing_pull_leaves_the_store_events_dat_and_lms_as_they_were) {
+TEST_F(pull, a_calendar_that_cannot_be_read_costs_only_itself) {
     struct failure {
         std::string what;
+        bool google_calendar;  // whether a chosen Google calendar is the one skipped
         std::function<void(pull&)> cause;
     };
     const std::vector<failure> failures = {
-        {"Google answers 500", [](pull& t) { t.google.fail_next(fakes::fault::status_500, 1, "/calendar/v3/calendars"); }},
-        {"Google answers no JSON",
-         [](pull& t) { t.google.fail_next(fakes::fault::malformed_json, 1, "/calendar/v3/calendars"); }},
-        {"an Outlook calendar that does not exist",
-         [](pull&) {
-             std::lock_guard lock(persk::state_mutex);
-             persk::calendars.outlook.second = {"Gone"};
-         }},
-        {"Microsoft answers 500 for the events",
+        {"Google answers 500 on every try", true,
+         [](pull& t) { t.google.fail_next(fakes::fault::status_500, 4, "/calendar/v3/calendars/" + team_id); }},
+        {"Google answers no JSON", true,
+         [](pull& t) { t.google.fail_next(fakes::fault::malformed_json, 1, "/calendar/v3/calendars/" + team_id); }},
+        {"Microsoft answers 500 for the events on every try", false,
          [](pull& t) {
              const std::string failing = t.microsoft.add_calendar("Failing", "Robin", "robin@example.com");
-             t.microsoft.add_event(failing, {{"subject", "Not stored"}, {"start", outlook_start("2099-05-03T08:00:00")}});
+             t.microsoft.add_event(failing, {{"subject", "Outlook Microsoft answers 500 for the events on every try"},
+                                             {"start", outlook_start("2099-05-03T08:00:00")}});
              std::lock_guard lock(persk::state_mutex);
              persk::calendars.outlook.second = {"Failing"};
-             t.microsoft.fail_next(fakes::fault::status_500, 1, "/v1.0/me/calendars/");
+             t.microsoft.fail_next(fakes::fault::status_500, 4, "/v1.0/me/calendars/" + failing);
          }},
-        // Like a failing first page: nothing of the pull is kept, and the next pull asks again.
-        {"a later page of an Outlook calendar fails",
+        {"a later page of an Outlook calendar fails on every try", false,
          [](pull& t) {
              const std::string paged = t.microsoft.add_calendar("Paged", "Robin", "robin@example.com");
-             t.microsoft.add_event(paged, {{"subject", "First"}, {"start", outlook_start("2099-05-03T08:00:00")}});
-             t.microsoft.add_event(paged, {{"subject", "Second"}, {"start", outlook_start("2099-05-04T08:00:00")}});
+             const std::string title = "Outlook a later page of an Outlook calendar fails on every try";
+             t.microsoft.add_event(paged, {{"subject", title}, {"start", outlook_start("2099-05-03T08:00:00")}});
+             t.microsoft.add_event(paged, {{"subject", title}, {"start", outlook_start("2099-05-04T08:00:00")}});
              t.microsoft.set_page_size(1);
              std::lock_guard lock(persk::state_mutex);
              persk::calendars.outlook.second = {"Paged"};
-             t.microsoft.fail_next(fakes::fault::status_500, 1, "/v1.0/me/calendars/", 1);
-         }},
-        // Last: the item stays in the fake and would end every later pull.
-        {"an item without summary",
-         [](pull& t) {
-             nlohmann::json item = google_item("", "2099-03-09T10:00:00Z");
-             item.erase("summary");
-             t.google.add_event(calendar_id, item);
+             t.microsoft.fail_next(fakes::fault::status_500, 4, "/v1.0/me/calendars/" + paged, 1);
          }},
     };
+    google.add_calendar(team_id, "Team");
     for (const failure& f : failures) {
         SCOPED_TRACE(f.what);
         persk::calendars = {};
-        google.add_event(calendar_id, google_item("Planning " + f.what, "2099-03-05T10:30:00Z"));
         sign_in_google();
         sign_in_microsoft({});
-        dalvo::sync();
-        const std::vector<persk::event_record> before = events();
-        const std::optional<std::vector<persk::event_record>> file_before = stored_events();
-        const std::optional<std::string> lms_before = persk::lms;
-        ASSERT_TRUE(file_before);
+        persk::calendars.google.second.push_back(team_id);
+        google.add_event(team_id, google_item("Not stored " + f.what, "2099-03-08T10:30:00Z"));
+        dalvo::sync_with(quick);
+        const std::optional<std::string> lms_before = lms();
+        ASSERT_TRUE(lms_before);
 
-        google.add_event(calendar_id, google_item("Not stored " + f.what, "2099-03-08T10:30:00Z"));
+        google.add_event(calendar_id, google_item("Stored " + f.what, "2099-03-09T10:30:00Z"));
+        google.add_event(team_id, google_item("Not stored either " + f.what, "2099-03-10T10:30:00Z"));
+        google.set_date("Fri, 06 Mar 2020 09:15:02 GMT");
         f.cause(*this);
         persk::refresh = 0;
-        dalvo::sync();
+        dalvo::sync_with(quick);
+        google.set_date(std::nullopt);
 
-        EXPECT_EQ(events(), before);
-        EXPECT_EQ(stored_events(), file_before);
-        EXPECT_EQ(persk::lms, lms_before);
-        EXPECT_EQ(persk::refresh, 0);
+        const std::vector<std::string> now = titles();
+        auto has = [&](const std::string& title) { return std::find(now.begin(), now.end(), title) != now.end(); };
+        EXPECT_TRUE(has("Stored " + f.what));
+        EXPECT_TRUE(has("Not stored " + f.what)) << "pulled before the failure";
+        EXPECT_EQ(has("Not stored either " + f.what), !f.google_calendar);
+        EXPECT_FALSE(has("Outlook " + f.what));
+        EXPECT_EQ(stored_events(), events()) << "events.dat is written";
+        EXPECT_EQ(persk::refresh, 1);
+        const std::optional<std::string> expected_lms =
+            f.google_calendar ? lms_before : std::optional<std::string>("2020-03-06T09:15:02Z");
+        EXPECT_EQ(lms(), expected_lms) << "a skipped Google calendar's changes come at the next pull";
+        // The Google calendar read later works again; the items are read again from the same time.
+        set_events({});
     }
+}
+
+TEST_F(pull, an_untitled_item_and_an_exdate_first_series_arrive_among_good_items_and_the_pulls_go_on) {
+    google.add_event(calendar_id, google_item("Before", "2099-03-05T10:30:00Z"));
+    nlohmann::json untitled = google_item("", "2099-03-05T11:00:00Z");
+    untitled.erase("summary");
+    google.add_event(calendar_id, untitled);
+    nlohmann::json series = google_item("Weekly", "2099-03-05T12:00:00Z");
+    series["recurrence"] = {"EXDATE;TZID=UTC:20990312T120000", "RRULE:FREQ=WEEKLY;INTERVAL=2"};
+    google.add_event(calendar_id, series);
+    // One that nothing can make sense of is left out alone.
+    google.add_event(calendar_id, google_item("Impossible", "2099-02-30T10:00:00Z"));
+    google.add_event(calendar_id, google_item("After", "2099-03-06T10:30:00Z"));
+    sign_in_google();
+    google.set_date("Thu, 05 Mar 2020 09:15:02 GMT");
+    dalvo::sync_with(quick);
+
+    EXPECT_EQ(titles(), (std::vector<std::string>{"Before", "", "Weekly", "After"}));
+    EXPECT_EQ(events()[2].repeat, (persk::repeat_steps{0, 0, 14, 0, 0}));
+    EXPECT_EQ(stored_events(), events());
+    EXPECT_EQ(lms(), "2020-03-05T09:15:02Z");
+
+    google.add_event(calendar_id, google_item("An hour later", "2099-03-07T10:30:00Z"));
+    dalvo::sync_with(quick);
+    EXPECT_EQ(google_lists().back().param("updatedMin"), "2020-03-05T09:15:02Z");
+    EXPECT_EQ(titles().back(), "An hour later");
+}
+
+TEST_F(pull, a_chosen_calendar_that_no_longer_exists_is_skipped_and_no_longer_chosen) {
+    google.add_calendar(team_id, "Team");
+    google.add_event(team_id, google_item("Team event", "2099-03-05T10:30:00Z"));
+    google.add_event(calendar_id, google_item("Mine", "2099-03-06T10:30:00Z"));
+    const std::string work = microsoft.add_calendar("Work", "Robin", "robin@example.com");
+    const std::string team = microsoft.add_calendar("Team", "Robin", "robin@example.com");
+    microsoft.add_event(work, {{"subject", "Work event"}, {"start", outlook_start("2099-03-07T08:00:00")}});
+    microsoft.add_event(team, {{"subject", "Outlook team event"}, {"start", outlook_start("2099-03-08T08:00:00")}});
+    sign_in_google();
+    sign_in_microsoft({"Team", "Work"});
+    {
+        std::lock_guard lock(persk::state_mutex);
+        persk::calendars.google.second = {team_id, calendar_id};
+    }
+    google.remove_calendar(team_id);      // unsubscribed
+    microsoft.rename_calendar(team, "Crew");  // renamed in Outlook
+    google.set_date("Thu, 05 Mar 2020 09:15:02 GMT");
+    dalvo::sync_with(quick);
+
+    EXPECT_EQ(titles(), (std::vector<std::string>{"Mine", "Work event"}));
+    EXPECT_EQ(chosen().google.second, (std::vector<std::string>{calendar_id}));
+    EXPECT_EQ(chosen().outlook.second, (std::vector<std::string>{"Work"}));
+    EXPECT_EQ(stored_events(), events());
+    EXPECT_EQ(lms(), "2020-03-05T09:15:02Z") << "every calendar still chosen was read";
+}
+
+TEST_F(pull, a_throttled_calendar_is_asked_again_after_the_wait_its_answer_names) {
+    google.add_event(calendar_id, google_item("Planning", "2099-03-05T10:30:00Z"));
+    sign_in_google();
+    google.set_retry_after(1);
+    google.fail_next(fakes::fault::throttled, 1, "/calendar/v3/calendars/");
+    const auto start = std::chrono::steady_clock::now();
+    dalvo::sync();
+    const auto waited = std::chrono::steady_clock::now() - start;
+
+    EXPECT_EQ(titles(), (std::vector<std::string>{"Planning"}));
+    EXPECT_EQ(google_lists().size(), 2u);
+    EXPECT_GE(waited, std::chrono::milliseconds(950)) << "Retry-After: 1";
+    EXPECT_TRUE(lms());
+}
+
+TEST_F(pull, an_outage_on_every_try_skips_that_calendar_commits_the_others_and_keeps_lms) {
+    google.add_calendar(team_id, "Team");
+    google.add_event(calendar_id, google_item("Mine", "2099-03-05T10:30:00Z"));
+    google.add_event(team_id, google_item("Team event", "2099-03-06T10:30:00Z"));
+    sign_in_google();
+    {
+        std::lock_guard lock(persk::state_mutex);
+        persk::calendars.google.second = {team_id, calendar_id};
+    }
+    google.set_retry_after(std::nullopt);
+    google.fail_next(fakes::fault::unavailable, 4, "/calendar/v3/calendars/" + team_id);
+    dalvo::sync_with(quick);
+
+    EXPECT_EQ(titles(), (std::vector<std::string>{"Mine"}));
+    EXPECT_EQ(google.requests_to("GET", "/calendar/v3/calendars/" + team_id).size(), 4u) << "one try and three more";
+    EXPECT_EQ(stored_events(), events());
+    EXPECT_FALSE(lms());
+    EXPECT_EQ(chosen().google.second, (std::vector<std::string>{team_id, calendar_id})) << "still chosen";
+
+    google.set_date("Thu, 05 Mar 2020 09:15:02 GMT");
+    google.fail_next(fakes::fault::unavailable, 1, "/calendar/v3/calendars/" + team_id);
+    dalvo::sync_with(quick);
+    EXPECT_EQ(titles(), (std::vector<std::string>{"Mine", "Team event"}));
+    EXPECT_EQ(lms(), "2020-03-05T09:15:02Z");
+}
+
+TEST_F(pull, a_hostile_page_costs_only_its_calendar) {
+    google.add_calendar(team_id, "Team");
+    google.add_event(calendar_id, google_item("Mine", "2099-03-05T10:30:00Z"));
+    sign_in_google();
+    {
+        std::lock_guard lock(persk::state_mutex);
+        persk::calendars.google.second = {team_id, calendar_id};
+    }
+    const std::string deep = "{\"items\":[{\"id\":\"x\",\"attendees\":" + std::string(100000, '[') +
+                             std::string(100000, ']') + "}]}";
+    for (const std::string& page : {deep, std::string("{\"items\":[{\"id\":\"x\",\"sequence\":1e999}]}")}) {
+        google.set_raw_answer(page);
+        google.fail_next(fakes::fault::raw_answer, 1, "/calendar/v3/calendars/" + team_id);
+        dalvo::sync_with(quick);
+        EXPECT_EQ(titles(), (std::vector<std::string>{"Mine"}));
+        EXPECT_FALSE(lms());
+    }
+}
+
+TEST_F(pull, a_google_event_edited_in_title_and_time_stays_one_record) {
+    google.add_event(calendar_id, google_item("Planning", "2099-03-05T10:30:00Z", "ev1"));
+    sign_in_google();
+    dalvo::sync_with(quick);
+    persk::gao->events_patch(calendar_id, "ev1",
+                             {{"summary", "Planning (moved)"}, {"start", {{"dateTime", "2099-03-06T15:00:00Z"}}}});
+    dalvo::sync_with(quick);
+
+    ASSERT_EQ(titles(), (std::vector<std::string>{"Planning (moved)"}));
+    EXPECT_EQ((std::vector<int>{events()[0].day, events()[0].hour}), (std::vector<int>{6, 15}));
+    EXPECT_EQ(stored_events(), events());
+}
+
+TEST_F(pull, two_events_with_one_title_at_one_minute_stay_two_records) {
+    google.add_event(calendar_id, google_item("Stand-up", "2099-03-05T10:30:00Z", "ev1"));
+    google.add_event(calendar_id, google_item("Stand-up", "2099-03-05T10:30:00Z", "ev2"));
+    sign_in_google();
+    dalvo::sync_with(quick);
+    persk::lms.reset();  // as "Resync." does
+    dalvo::sync_with(quick);
+
+    ASSERT_EQ(events().size(), 2u);
+    EXPECT_EQ(events()[0].gc, (std::vector<persk::cloud_link>{{calendar_id, "ev1"}}));
+    EXPECT_EQ(events()[1].gc, (std::vector<persk::cloud_link>{{calendar_id, "ev2"}}));
+}
+
+TEST_F(pull, a_wizard_event_on_two_google_calendars_and_an_outlook_calendar_stays_one_record_with_all_it_had) {
+    google.add_calendar(team_id, "Team");
+    microsoft.add_calendar("Work", "Robin Example", "robin@example.com");
+    sign_in_google();
+    sign_in_microsoft({"Work"});
+    {
+        std::lock_guard lock(persk::state_mutex);
+        persk::calendars.google.second = {calendar_id, team_id};
+    }
+    dalvo::new_event_options copies;
+    copies.ag = true;
+    copies.am = true;
+    copies.gc = {{calendar_id, std::nullopt}, {team_id, std::nullopt}};
+    copies.mc = {"Work"};
+    const persk::event_record made = dalvo::new_event(2099, 5, 1, 10, 30, "Health", persk::repeat_steps{0, 0, 1, 0, 0}, "Physio",
+                                                      "Repetitive.", {true, true, false}, {}, "", "",
+                                                      std::move(copies));
+    ASSERT_EQ(made.gc.size(), 2u);
+    ASSERT_EQ(made.microsoft_id.size(), 1u);
+    set_events({made});
+
+    dalvo::sync_with(quick);
+    persk::lms.reset();
+    dalvo::sync_with(quick);
+
+    ASSERT_EQ(events().size(), 1u);
+    const persk::event_record r = events()[0];
+    EXPECT_EQ(r.text, "Physio");
+    EXPECT_EQ((std::vector<int>{r.year, r.month, r.day, r.hour, r.minute}), (std::vector<int>{2099, 5, 1, 10, 30}));
+    EXPECT_EQ(r.gc, made.gc);
+    EXPECT_EQ(r.microsoft_id, made.microsoft_id);
+    EXPECT_EQ(r.mc, (std::vector<std::string>{"Work"}));
+    EXPECT_EQ(r.repeat, (persk::repeat_steps{0, 0, 1, 0, 0}));
+    EXPECT_EQ(r.category, "Health");
+    EXPECT_EQ(r.alarmtype, "Repetitive.");
+    EXPECT_EQ(r.reminders, (std::vector<bool>{true, true, false}));
+}
+
+TEST_F(pull, a_copy_deleted_in_the_cloud_takes_its_record_and_an_unlinked_one_stays) {
+    google.add_event(calendar_id, google_item("Dentist", "2099-03-05T10:30:00Z", "ev1"));
+    nlohmann::json series = google_item("Choir", "2099-03-06T19:00:00Z", "series1");
+    series["recurrence"] = {"RRULE:FREQ=WEEKLY"};
+    google.add_event(calendar_id, series);
+    const std::string work = microsoft.add_calendar("Work", "Robin Example", "robin@example.com");
+    const std::string lunch =
+        microsoft.add_event(work, {{"subject", "Lunch"}, {"start", outlook_start("2099-03-07T12:00:00")}});
+    microsoft.add_event(work, {{"subject", "Review"}, {"start", outlook_start("2099-03-08T12:00:00")}});
+    sign_in_google();
+    sign_in_microsoft({"Work"});
+    dalvo::sync_with(quick);
+    ASSERT_EQ(titles(), (std::vector<std::string>{"Dentist", "Choir", "Lunch", "Review"}));
+
+    // The user's own records of the same titles and times, linked to no copy.
+    std::vector<persk::event_record> list = events();
+    for (const std::string title : {"Dentist", "Lunch"}) {
+        persk::event_record own = *std::find_if(list.begin(), list.end(), [&](auto& r) { return r.text == title; });
+        own.gc.clear();
+        own.microsoft_id.clear();
+        own.mc.clear();
+        own.category = "Mine";
+        list.push_back(own);
+    }
+    set_events(list);
+
+    persk::gao->events_delete(calendar_id, "ev1");
+    google.add_event(calendar_id, {{"id", "series1_20990313T190000Z"},
+                                   {"status", "cancelled"},
+                                   {"recurringEventId", "series1"},
+                                   {"originalStartTime", {{"dateTime", "2099-03-13T19:00:00Z"}}}});
+    microsoft.delete_event(lunch);
+    dalvo::sync_with(quick);
+
+    const std::vector<persk::event_record> after = events();
+    ASSERT_EQ(titles(), (std::vector<std::string>{"Dentist", "Choir", "Lunch", "Review"}));
+    EXPECT_EQ(after[0].category, "Mine");
+    EXPECT_EQ(after[2].category, "Mine");
+    EXPECT_EQ(after[1].repeat, (persk::repeat_steps{0, 0, 7, 0, 0})) << "one cancelled occurrence, not the series";
+    EXPECT_EQ(stored_events(), after);
+}
+
+TEST_F(pull, a_google_event_in_new_york_shows_at_its_hour_on_a_machine_in_london) {
+    // Years whose summer time the system's zone files still spell out.
+    setenv("TZ", "Europe/London", 1);
+    nlohmann::json item = google_item("Call with New York", "2031-07-10T09:00:00-04:00");
+    item["start"]["timeZone"] = "America/New_York";
+    google.add_event(calendar_id, item);
+    nlohmann::json written_in_its_zone = google_item("Winter call", "2031-01-10T09:00:00");
+    written_in_its_zone["start"]["timeZone"] = "America/New_York";
+    google.add_event(calendar_id, written_in_its_zone);
+    nlohmann::json all_day = google_item("Independence Day", "");
+    all_day["start"] = {{"date", "2031-07-04"}};
+    google.add_event(calendar_id, all_day);
+    sign_in_google();
+    dalvo::sync_with(quick);
+
+    ASSERT_EQ(titles(), (std::vector<std::string>{"Winter call", "Independence Day", "Call with New York"}));
+    EXPECT_EQ((std::vector<int>{events()[0].hour, events()[0].minute}), (std::vector<int>{14, 0}));
+    EXPECT_EQ((std::vector<int>{events()[1].day, events()[1].hour, events()[1].minute}), (std::vector<int>{4, 0, 1}));
+    EXPECT_EQ((std::vector<int>{events()[2].day, events()[2].hour}), (std::vector<int>{10, 14}));
+}
+
+TEST_F(pull, a_refused_refresh_signs_the_account_out_and_the_other_is_still_pulled) {
+    sync_test::recording_window window;
+    persk::cl = &window;
+    google.add_event(calendar_id, google_item("Not pulled", "2099-03-05T10:30:00Z"));
+    const std::string work = microsoft.add_calendar("Work", "Robin Example", "robin@example.com");
+    microsoft.add_event(work, {{"subject", "Pulled"}, {"start", outlook_start("2099-03-07T12:00:00")}});
+    sign_in_google();
+    sign_in_microsoft({"Work"});
+    {
+        std::lock_guard lock(persk::state_mutex);
+        persk::google_code = persk::gao->credentials();
+    }
+    const std::optional<std::string> lms_before = lms();
+    google.revoke_refresh_tokens();
+    google.expire_access_tokens();
+    dalvo::sync_with(quick);
+
+    EXPECT_EQ(titles(), (std::vector<std::string>{"Pulled"}));
+    {
+        std::lock_guard lock(persk::state_mutex);
+        EXPECT_EQ(persk::gao, nullptr);
+        EXPECT_EQ(persk::google_code, nullptr) << "the save at exit stores no Google sign-in";
+        EXPECT_NE(persk::mao, nullptr);
+    }
+    EXPECT_EQ(lms(), lms_before);
+    EXPECT_EQ(window.recorded(), (std::vector<std::string>{"google: Authorise with Google Calendar.", "repaint"}));
+
+    microsoft.revoke_refresh_tokens();
+    microsoft.expire_access_tokens();
+    dalvo::sync_with(quick);
+    {
+        std::lock_guard lock(persk::state_mutex);
+        EXPECT_EQ(persk::mao, nullptr);
+    }
+    EXPECT_EQ(window.recorded().at(2), "microsoft: Log in to Microsoft Calendar.");
+    persk::cl = nullptr;
 }
 
 TEST_F(pull, ten_new_events_ahead_play_the_sound_once) {
@@ -427,11 +723,11 @@ TEST_F(pull, two_pulls_take_turns) {
     EXPECT_EQ(events().size(), 1u);
 }
 
-TEST(lms, moves_on_unless_the_picker_reset_it_or_changed_the_calendars_meanwhile) {
+TEST(lms, moves_on_when_every_chosen_calendar_was_read_and_the_picker_did_not_reset_it) {
     struct row {
         std::string what;
         std::optional<std::string> asked_since;
-        std::vector<std::string> asked_calendars;
+        std::set<std::string> complete;
         std::optional<std::string> now_lms;
         std::vector<std::string> now_calendars;
         std::optional<std::string> expected;
@@ -439,14 +735,17 @@ TEST(lms, moves_on_unless_the_picker_reset_it_or_changed_the_calendars_meanwhile
     const std::string t0 = "2030-01-01T10:00:00Z", t1 = "2030-01-01T11:00:00.500000Z";
     const std::vector<row> rows = {
         {"first pull", std::nullopt, {"a"}, std::nullopt, {"a"}, t1},
-        {"later pull", t0, {"a"}, t0, {"a"}, t1},
+        {"later pull", t0, {"a", "b"}, t0, {"a", "b"}, t1},
+        {"no calendar chosen", t0, {}, t0, {}, t1},
+        {"a calendar skipped", t0, {"a"}, t0, {"a", "b"}, t0},
         {"reset meanwhile", t0, {"a"}, std::nullopt, {"a"}, std::nullopt},
         {"calendar switched on meanwhile", std::nullopt, {"a"}, std::nullopt, {"a", "b"}, std::nullopt},
+        {"a calendar dropped as gone", t0, {"a"}, t0, {"a"}, t1},
     };
     for (const row& r : rows) {
         persk::lms = r.now_lms;
         persk::calendars.google.second = r.now_calendars;
-        dalvo::move_lms_on(r.asked_since, r.asked_calendars, t1);
+        dalvo::move_lms_on(r.asked_since, r.complete, t1);
         EXPECT_EQ(persk::lms, r.expected) << r.what;
     }
 }

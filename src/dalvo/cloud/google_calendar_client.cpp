@@ -30,7 +30,7 @@ std::string google_calendar_client::events_of(const std::string& calendar_id) co
 }
 
 nlohmann::json google_calendar_client::every_page(const std::string& url, http::fields query,
-                                                   const std::string& what) {
+                                                   const std::string& what, const list_call& how) {
     nlohmann::json all = nlohmann::json::object();
     auto items = nlohmann::json::array();
     std::optional<std::string> page;
@@ -38,7 +38,7 @@ nlohmann::json google_calendar_client::every_page(const std::string& url, http::
     do {
         auto ask = query;
         if (page) ask.emplace_back("pageToken", *page);
-        auto answer = api_.call({"GET", url, ask, std::nullopt, {}});
+        auto answer = api_.call({"GET", url, ask, std::nullopt, {}, how.retry}, pages == 0 ? how.answered_at : nullptr);
         if (!answer.is_object()) throw cloud_error(what + ": the answer is not an object");
         if (answer.contains("items")) {
             if (!answer["items"].is_array()) throw cloud_error(what + ": the items are not a list");
@@ -58,15 +58,18 @@ nlohmann::json google_calendar_client::every_page(const std::string& url, http::
     return all;
 }
 
-nlohmann::json google_calendar_client::calendar_list() {
-    return every_page(base_ + "/users/me/calendarList", {}, "Google calendar list");
+nlohmann::json google_calendar_client::calendar_list(const list_call& how, bool include_hidden) {
+    http::fields query;
+    if (include_hidden) query.emplace_back("showHidden", "true");
+    return every_page(base_ + "/users/me/calendarList", query, "Google calendar list", how);
 }
 
 nlohmann::json google_calendar_client::events_list(const std::string& calendar_id,
-                                                   const std::optional<std::string>& updated_min) {
+                                                   const std::optional<std::string>& updated_min,
+                                                   const list_call& how) {
     http::fields query;
     if (updated_min) query.emplace_back("updatedMin", *updated_min);
-    return every_page(events_of(calendar_id), query, "Google events list");
+    return every_page(events_of(calendar_id), query, "Google events list", how);
 }
 
 nlohmann::json google_calendar_client::events_get(const std::string& calendar_id, const std::string& event_id) {

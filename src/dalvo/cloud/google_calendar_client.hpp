@@ -21,10 +21,13 @@ public:
     explicit google_calendar_client(std::shared_ptr<google_credentials> credentials, std::string api_base = {},
                                     std::chrono::milliseconds timeout = default_timeout);
 
-    nlohmann::json calendar_list();
-    // `updated_min`: a UTC time text ending in "Z"; only items changed since then.
+    // `include_hidden`: also the calendars hidden from Google's own list (still subscribed).
+    nlohmann::json calendar_list(const list_call& how = {}, bool include_hidden = false);
+    // `updated_min`: a UTC time text ending in "Z"; only items changed since then, deleted ones
+    // among them as stubs with the status "cancelled".
     nlohmann::json events_list(const std::string& calendar_id,
-                               const std::optional<std::string>& updated_min = std::nullopt);
+                               const std::optional<std::string>& updated_min = std::nullopt,
+                               const list_call& how = {});
     nlohmann::json events_get(const std::string& calendar_id, const std::string& event_id);
     // Returns the created event.
     nlohmann::json events_insert(const std::string& calendar_id, const nlohmann::json& event,
@@ -37,7 +40,8 @@ public:
 
 private:
     std::string events_of(const std::string& calendar_id) const;
-    nlohmann::json every_page(const std::string& url, platform::http::fields query, const std::string& what);
+    nlohmann::json every_page(const std::string& url, platform::http::fields query, const std::string& what,
+                              const list_call& how);
 
     std::shared_ptr<google_credentials> credentials_;
     std::string base_;

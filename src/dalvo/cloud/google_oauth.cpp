@@ -91,7 +91,7 @@ void google_credentials::refresh() {
     std::chrono::milliseconds timeout;
     {
         std::lock_guard lock(mutex_);
-        if (refresh_token_.empty()) throw auth_error("Google token refresh: no refresh token was saved");
+        if (refresh_token_.empty()) throw grant_refused("Google token refresh: no refresh token was saved");
         form = {{"grant_type", "refresh_token"},
                 {"refresh_token", refresh_token_},
                 {"client_id", client_id_},
@@ -104,7 +104,7 @@ void google_credentials::refresh() {
     if (!answer.ok()) {
         auto failure = refusal(answer, what);
         // 400 and 401 from the token endpoint mean the saved grant is no good any more.
-        if (answer.status == 400 || answer.status == 401) throw auth_error(failure.what(), answer.status);
+        if (answer.status == 400 || answer.status == 401) throw grant_refused(failure.what(), answer.status);
         throw failure;
     }
     auto body = parse_answer(answer, what);
@@ -154,14 +154,14 @@ std::string google_credentials::to_bytes() const {
 
 std::shared_ptr<google_credentials> google_credentials::from_bytes(const std::string& bytes) {
     try {
-        auto saved = nlohmann::json::parse(bytes);
+        auto saved = parse_json(bytes, "the saved Google credentials");
         std::optional<long long> expiry;
         if (!saved.at("expiry").is_null()) expiry = saved.at("expiry").get<long long>();
         return std::make_shared<google_credentials>(
             saved.at("token").get<std::string>(), saved.at("refresh_token").get<std::string>(),
             saved.at("token_uri").get<std::string>(), saved.at("client_id").get<std::string>(),
             saved.at("client_secret").get<std::string>(), saved.at("scopes").get<std::vector<std::string>>(), expiry);
-    } catch (const nlohmann::json::exception&) {
+    } catch (const std::exception&) {
         throw cloud_error("the saved Google credentials cannot be read");
     }
 }

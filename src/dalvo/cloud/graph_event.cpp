@@ -2,9 +2,9 @@
 
 #include <cstdio>
 
-#include <date/tz.h>
-
 #include "dalvo/cloud/cloud_error.hpp"
+#include "dalvo/dates.hpp"
+#include "platform/timezones.hpp"
 
 namespace dalvo::cloud::graph {
 
@@ -29,34 +29,16 @@ std::string frequency_word(const std::string& pattern) {
     return word;
 }
 
-struct wall_clock {
-    int year, month, day, hour, minute;
-};
-
-date::local_seconds local_of(const wall_clock& at) {
-    using namespace std::chrono;
-    return date::local_days{date::year{at.year} / at.month / at.day} + hours{at.hour} + minutes{at.minute};
-}
+using wall_clock = platform::tz::local_time;
 
 // `at` read in `from` as the wall clock of `to`. An unknown zone name leaves it as it is.
 wall_clock moved(const wall_clock& at, const std::string& from, const std::string& to) {
     if (from.empty() || from == to) return at;
-    const date::time_zone* source;
-    const date::time_zone* target;
     try {
-        source = date::locate_zone(from);
-        target = date::locate_zone(to);
-    } catch (const std::runtime_error&) {
+        return platform::tz::at_instant(platform::tz::instant_of(at, from), to);
+    } catch (const platform::tz::unknown_zone&) {
         return at;
     }
-    auto instant = source->to_sys(local_of(at), date::choose::earliest);
-    auto local = target->to_local(instant);
-    auto days = date::floor<date::days>(local);
-    date::year_month_day ymd{days};
-    date::hh_mm_ss<std::chrono::seconds> time{date::floor<std::chrono::seconds>(local - days)};
-    return {static_cast<int>(ymd.year()), static_cast<int>(static_cast<unsigned>(ymd.month())),
-            static_cast<int>(static_cast<unsigned>(ymd.day())), static_cast<int>(time.hours().count()),
-            static_cast<int>(time.minutes().count())};
 }
 
 std::string wall_text(int year, int month, int day, int hour, int minute) {
@@ -86,7 +68,8 @@ outlook_event read_event(const nlohmann::json& resource, const std::string& cale
     const auto& start = object_at(resource, "start");
     wall_clock at{};
     if (std::sscanf(text_at(start, "dateTime").c_str(), "%d-%d-%dT%d:%d", &at.year, &at.month, &at.day, &at.hour,
-                    &at.minute) != 5)
+                    &at.minute) != 5 ||
+        !is_valid_date_time(at.year, at.month, at.day, at.hour, at.minute))
         throw cloud_error("Microsoft Graph: an event without a readable start");
     // All-day events have no instant: their date stands as it is.
     bool all_day = resource.contains("isAllDay") && resource["isAllDay"].is_boolean() && resource["isAllDay"].get<bool>();

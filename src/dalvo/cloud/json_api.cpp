@@ -1,9 +1,14 @@
 #include "dalvo/cloud/json_api.hpp"
 
+#include <algorithm>
+#include <cctype>
+#include <condition_variable>
+#include <ctime>
 #include <random>
 
 #include <curl/curl.h>
 
+#include "dalvo/bounded_json.hpp"
 #include "dalvo/cloud/cloud_error.hpp"
 #include "platform/log.hpp"
 
@@ -27,6 +32,40 @@ std::string url_decode(const std::string& text) {
     return out;
 }
 
+const std::string* header(const http::response& answer, const std::string& name) {
+    for (const auto& [key, value] : answer.headers)
+        if (key == name) return &value;
+    return nullptr;
+}
+
+// A date as HTTP writes it ("Tue, 05 Mar 2024 09:15:02 GMT").
+std::optional<time_point> http_date(const std::string& text) {
+    const time_t seconds = curl_getdate(text.c_str(), nullptr);
+    if (seconds < 0) return std::nullopt;
+    return std::chrono::system_clock::from_time_t(seconds);
+}
+
+bool throttled_or_out(long status) {
+    return status == 429 || status == 500 || status == 502 || status == 503 || status == 504;
+}
+
+std::chrono::milliseconds wait_before_retry(const http::response& answer, const retry_policy& policy, int attempt) {
+    std::chrono::milliseconds wait = policy.first_wait * (1LL << std::min(attempt, 16));
+    if (auto asked = retry_after(answer)) wait = *asked;
+    return std::clamp(wait, std::chrono::milliseconds(0), policy.longest_wait);
+}
+
+// The waits between retries, ended all at once when the program ends.
+std::mutex waits_mutex;
+std::condition_variable waits_ended;
+bool no_more_waiting = false;
+
+// False when the wait was cut short because the program is ending.
+bool wait_for_retry(std::chrono::milliseconds wait) {
+    std::unique_lock lock(waits_mutex);
+    return !waits_ended.wait_for(lock, wait, [] { return no_more_waiting; });
+}
+
 }  // namespace
 
 json_api::json_api(std::string service, std::shared_ptr<token_source> tokens, std::chrono::milliseconds timeout)
@@ -45,6 +84,19 @@ http::response json_api::send_once(const api_request& request, const std::string
 }
 
 http::response json_api::send(const api_request& request) {
+    for (int attempt = 0;; ++attempt) {
+        auto answer = send_authorised(request);
+        if (!throttled_or_out(answer.status) || attempt >= request.retry.retries) return answer;
+        const auto wait = wait_before_retry(answer, request.retry, attempt);
+        platform::log::get("cloud")->debug("{}: {} {} answered {}; try {} of {} in {} ms", service_, request.method,
+                                           without_query(request.url), answer.status, attempt + 2,
+                                           request.retry.retries + 1, wait.count());
+        // No lock is held here: other calls of this client go on meanwhile.
+        if (!wait_for_retry(wait)) return answer;
+    }
+}
+
+http::response json_api::send_authorised(const api_request& request) {
     auto answer = send_once(request, tokens_->access_token());
     if (answer.status != 401) return answer;
     // The token ran out (or was revoked) before we knew: one refresh, one more try.
@@ -54,27 +106,64 @@ http::response json_api::send(const api_request& request) {
     return send_once(request, tokens_->access_token());
 }
 
-nlohmann::json json_api::call(const api_request& request) {
+nlohmann::json json_api::call(const api_request& request, std::optional<time_point>* answered_at) {
     auto answer = send(request);
+    if (answered_at) *answered_at = answer_date(answer);
     std::string what = service_ + ": " + request.method + " " + without_query(request.url);
     if (!answer.ok()) throw refusal(answer, what);
     return parse_answer(answer, what);
 }
 
+nlohmann::json parse_json(const std::string& text, const std::string& what) {
+    try {
+        nlohmann::json result;
+        bounded_parser<nlohmann::json> parser(result, deepest_answer);
+        if (nlohmann::json::sax_parse(text, &parser, nlohmann::json::input_format_t::json, true)) return result;
+    } catch (const nlohmann::json::exception&) {
+    }
+    throw cloud_error(what + ": not readable JSON");
+}
+
 nlohmann::json parse_answer(const http::response& answer, const std::string& what) {
     if (answer.body.empty()) return nullptr;
     try {
-        return nlohmann::json::parse(answer.body);
-    } catch (const nlohmann::json::parse_error&) {
-        throw cloud_error(what + ": the answer is not JSON", answer.status);
+        return parse_json(answer.body, what);
+    } catch (const cloud_error& failure) {
+        throw cloud_error(failure.what(), answer.status);
     }
+}
+
+std::optional<time_point> answer_date(const http::response& answer) {
+    const std::string* date = header(answer, "date");
+    return date ? http_date(*date) : std::nullopt;
+}
+
+std::optional<std::chrono::milliseconds> retry_after(const http::response& answer) {
+    const std::string* value = header(answer, "retry-after");
+    if (!value || value->empty()) return std::nullopt;
+    if (std::all_of(value->begin(), value->end(), [](unsigned char c) { return std::isdigit(c) != 0; })) {
+        if (value->size() > 9) return std::chrono::hours(24);  // longer than any cap
+        return std::chrono::seconds(std::stol(*value));
+    }
+    const auto when = http_date(*value);
+    if (!when) return std::nullopt;
+    const auto from_now = std::chrono::duration_cast<std::chrono::milliseconds>(*when - std::chrono::system_clock::now());
+    return std::max(from_now, std::chrono::milliseconds(0));
+}
+
+void end_retry_waits() {
+    {
+        std::lock_guard lock(waits_mutex);
+        no_more_waiting = true;
+    }
+    waits_ended.notify_all();
 }
 
 cloud_error refusal(const http::response& answer, const std::string& what) {
     // Only the service's error word goes into the message: bodies may echo what was sent.
     std::string word;
     try {
-        auto body = nlohmann::json::parse(answer.body);
+        auto body = parse_json(answer.body, what);
         const auto& error = body.at("error");
         if (error.is_string())
             word = error.get<std::string>();

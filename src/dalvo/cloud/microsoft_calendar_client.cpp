@@ -20,11 +20,11 @@ std::string trimmed(std::string base) {
 // Graph answers a list in pages of "value", each naming the next in "@odata.nextLink".
 template <typename Read>
 void every_page(json_api& api, const std::string& graph, std::string url, const http::fields& query,
-                const http::fields& headers, const std::string& what, Read read) {
+                const http::fields& headers, const std::string& what, const retry_policy& retry, Read read) {
     auto ask = query;
     int pages = 0;
     while (true) {
-        auto answer = api.call({"GET", url, ask, std::nullopt, headers});
+        auto answer = api.call({"GET", url, ask, std::nullopt, headers, retry});
         if (!answer.is_object() || !answer.contains("value") || !answer["value"].is_array())
             throw cloud_error(what + ": the answer has no list");
         for (const auto& resource : answer["value"]) read(resource);
@@ -59,9 +59,9 @@ http::fields microsoft_calendar_client::zone_header() const {
     return {{"Prefer", "outlook.timezone=\"" + zone_ + "\""}};
 }
 
-std::vector<outlook_calendar> microsoft_calendar_client::calendars() {
+std::vector<outlook_calendar> microsoft_calendar_client::calendars(const retry_policy& retry) {
     std::vector<outlook_calendar> out;
-    every_page(api_, graph_, graph_ + "/me/calendars", {}, {}, "Outlook calendars",
+    every_page(api_, graph_, graph_ + "/me/calendars", {}, {}, "Outlook calendars", retry,
                [&](const nlohmann::json& resource) { out.push_back(graph::read_calendar(resource)); });
     return out;
 }
@@ -72,13 +72,24 @@ outlook_calendar microsoft_calendar_client::calendar(const std::string& name) {
     throw cloud_error("Outlook: no calendar is named " + name, 404);
 }
 
-std::vector<outlook_event> microsoft_calendar_client::events(const outlook_calendar& calendar) {
-    std::vector<outlook_event> out;
+outlook_listing microsoft_calendar_client::list_events(const outlook_calendar& calendar, const retry_policy& retry) {
+    outlook_listing out;
     // The events collection (not calendarView) gives a series once, with its recurrence.
     every_page(api_, graph_, graph_ + "/me/calendars/" + http::url_encode(calendar.id) + "/events", {{"$top", "100"}},
-               zone_header(), "Outlook events",
-               [&](const nlohmann::json& resource) { out.push_back(graph::read_event(resource, calendar.id, zone_)); });
+               zone_header(), "Outlook events", retry, [&](const nlohmann::json& resource) {
+                   if (resource.is_object() && resource.contains("id") && resource["id"].is_string())
+                       out.ids.insert(resource["id"].get<std::string>());
+                   try {
+                       out.events.push_back(graph::read_event(resource, calendar.id, zone_));
+                   } catch (const std::exception& failure) {
+                       platform::log::get("cloud")->warn("Outlook events: one event left out: {}", failure.what());
+                   }
+               });
     return out;
+}
+
+std::vector<outlook_event> microsoft_calendar_client::events(const outlook_calendar& calendar) {
+    return list_events(calendar).events;
 }
 
 std::optional<outlook_event> microsoft_calendar_client::event(const outlook_calendar& calendar, const std::string& id) {

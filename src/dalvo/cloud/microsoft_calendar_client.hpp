@@ -35,10 +35,12 @@ public:
     microsoft_connection& connection() { return *connection_; }
     std::shared_ptr<textbackend> store() const { return connection_->store(); }
 
-    std::vector<outlook_calendar> calendars();
+    std::vector<outlook_calendar> calendars(const retry_policy& retry = {});
     // The first calendar of that name; throws cloud_error when there is none.
     outlook_calendar calendar(const std::string& name);
-    // Every event of the calendar, a series once (its occurrences not expanded), all pages.
+    // Every event of the calendar, a series once (its occurrences not expanded), all pages. An
+    // event that cannot be read is logged and left out; its id is still listed.
+    outlook_listing list_events(const outlook_calendar& calendar, const retry_policy& retry = {});
     std::vector<outlook_event> events(const outlook_calendar& calendar);
     // None when the calendar has no event of that id.
     std::optional<outlook_event> event(const outlook_calendar& calendar, const std::string& id);

@@ -117,7 +117,7 @@ void microsoft_connection::refresh() {
     const std::string what = "Microsoft token refresh";
     auto token = store_->token();
     if (!token.contains("refresh_token") || !token["refresh_token"].is_string())
-        throw auth_error(what + ": no refresh token is stored");
+        throw grant_refused(what + ": no refresh token is stored");
     http::fields form = {{"client_id", credentials_.first},
                          {"client_secret", credentials_.second},
                          {"refresh_token", token["refresh_token"].get<std::string>()},
@@ -127,7 +127,8 @@ void microsoft_connection::refresh() {
     else if (token.contains("scope") && token["scope"].is_string())
         form.emplace_back("scope", token["scope"].get<std::string>());
     auto answer = post(form, what);
-    if (answer.status == 400 || answer.status == 401) throw auth_error(refusal(answer, what).what(), answer.status);
+    // 400 and 401 from the token endpoint mean the saved grant is no good any more.
+    if (answer.status == 400 || answer.status == 401) throw grant_refused(refusal(answer, what).what(), answer.status);
     if (!answer.ok()) throw refusal(answer, what);
     keep(parse_answer(answer, what), what);
     platform::log::get("cloud")->debug("Microsoft token refreshed");
@@ -136,7 +137,7 @@ void microsoft_connection::refresh() {
 std::string microsoft_connection::access_token() {
     auto token = store_->token();
     if (!token.contains("access_token") || !token["access_token"].is_string())
-        throw auth_error("Microsoft Graph: not signed in");
+        throw grant_refused("Microsoft Graph: not signed in");
     if (token.contains("expires_at") && token["expires_at"].is_number() &&
         now_seconds() + expiry_margin >= token["expires_at"].get<long long>()) {
         refresh();

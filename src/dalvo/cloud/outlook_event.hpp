@@ -3,6 +3,7 @@
 #pragma once
 
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -45,6 +46,12 @@ struct outlook_event {
 
     // The client's own: the writable fields as Graph last held them, so a save sends only changes.
     nlohmann::json stored = nullptr;
+};
+
+// One whole read of a calendar's events.
+struct outlook_listing {
+    std::vector<outlook_event> events;  // those that could be read
+    std::set<std::string> ids;          // the object ids of every event listed, read or not
 };
 
 }  // namespace dalvo::cloud

@@ -1,6 +1,7 @@
 #include "dalvo/cloud/textbackend.hpp"
 
 #include "dalvo/cloud/cloud_error.hpp"
+#include "dalvo/cloud/json_api.hpp"
 
 namespace dalvo::cloud {
 
@@ -27,8 +28,8 @@ std::string textbackend::to_bytes() const {
 std::shared_ptr<textbackend> textbackend::from_bytes(const std::string& bytes) {
     nlohmann::json saved;
     try {
-        saved = nlohmann::json::parse(bytes);
-    } catch (const nlohmann::json::parse_error&) {
+        saved = parse_json(bytes, "the saved Microsoft token store");
+    } catch (const cloud_error&) {
         throw cloud_error("the saved Microsoft token store cannot be read");
     }
     if (!saved.is_object() || !saved.contains("token") || !saved["token"].is_object())

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <initializer_list>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -23,7 +24,22 @@ bool token_holds_guard() {
     return guard && persk::token == guard;
 }
 
+std::vector<std::string> empty_settings(std::initializer_list<const char*> keys) {
+    std::vector<std::string> missing;
+    for (const char* key : keys) {
+        const std::string value = platform::config::get(key);
+        if (value.find_first_not_of(" \t") == std::string::npos) missing.push_back(key);
+    }
+    return missing;
+}
+
 }  // namespace
+
+std::vector<std::string> missing_google_settings() {
+    return empty_settings({"google_client_id", "google_client_secret"});
+}
+
+std::vector<std::string> missing_microsoft_settings() { return empty_settings({"microsoft_app_id", "microsoft_secret"}); }
 
 std::optional<long long> guard_number() {
     const std::string text = platform::config::get("token");

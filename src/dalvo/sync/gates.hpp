@@ -4,6 +4,8 @@
 #pragma once
 
 #include <optional>
+#include <string>
+#include <vector>
 
 namespace dalvo {
 
@@ -18,5 +20,11 @@ void agg();
 // With the guard number in persk::token: persk::MC becomes (application id, first secret) and
 // persk::gcc (application id, second secret). Otherwise nothing changes and nothing is reported.
 void lag();
+
+// The settings without which that sign-in cannot work, among `google_client_id` and
+// `google_client_secret`, or `microsoft_app_id` and `microsoft_secret`: those that are empty.
+// Merivane ships no app registration of its own.
+std::vector<std::string> missing_google_settings();
+std::vector<std::string> missing_microsoft_settings();
 
 }  // namespace dalvo

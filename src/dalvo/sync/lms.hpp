@@ -2,15 +2,16 @@
 #pragma once
 
 #include <optional>
+#include <set>
 #include <string>
-#include <vector>
 
 namespace dalvo {
 
-// After a Google pass that succeeded: `lms` becomes `started`, the time taken before the pass's
-// first request, unless the calendar picker has reset `lms` or changed the chosen Google calendars
-// since the pass read them (`asked_since`, `asked_calendars`); the next pull then asks for all.
-void move_lms_on(const std::optional<std::string>& asked_since, const std::vector<std::string>& asked_calendars,
+// After a Google pass: `lms` becomes `started` (the service's clock at the pass's first answer)
+// when every Google calendar chosen now was read completely (`complete`) and the calendar picker
+// has not reset `lms` since the pass read it (`asked_since`). Otherwise it stays, so the next pull
+// asks again from the same time and a skipped calendar's changes come then.
+void move_lms_on(const std::optional<std::string>& asked_since, const std::set<std::string>& complete,
                  const std::string& started);
 
 }  // namespace dalvo

@@ -9,6 +9,7 @@
 #include "dalvo/cloud/google_calendar_client.hpp"
 #include "dalvo/cloud/microsoft_calendar_client.hpp"
 #include "dalvo/sync/gates.hpp"
+#include "dalvo/sync/sign_out.hpp"
 #include "persk/persk.hpp"
 #include "platform/countries.hpp"
 #include "platform/log.hpp"
@@ -64,16 +65,6 @@ void list_country_names() {
     persk::cnames = std::move(names);
 }
 
-// Relabels an account's button and repaints the window, on the toolkit thread.
-void relabel(const std::string& account, const std::string& label) {
-    persk::main_window* window = persk::cl;
-    if (!window) return;
-    window->on_ui([&] {
-        window->set_account_label(account, label);
-        window->repaint();
-    });
-}
-
 void restore_google() {
     std::shared_ptr<cloud::google_credentials> saved;
     {
@@ -82,13 +73,19 @@ void restore_google() {
     }
     if (!saved) return;
     // Every time, whether or not the saved access token has run out.
-    saved->refresh();
+    try {
+        saved->refresh();
+    } catch (const cloud::grant_refused& refused) {
+        // Only a new sign-in brings it back: the next save stores none.
+        forget_google_sign_in(saved, refused.what());
+        return;
+    }
     auto client = std::make_shared<cloud::google_calendar_client>(saved);
     {
         std::lock_guard lock(persk::state_mutex);
         persk::gao = client;
     }
-    relabel("google", "Edit which calendars are synced for Google Calendar.");
+    relabel_account("google", "Edit which calendars are synced for Google Calendar.");
 }
 
 void restore_microsoft() {
@@ -115,7 +112,7 @@ void restore_microsoft() {
         std::lock_guard lock(persk::state_mutex);
         persk::mao = account;
     }
-    relabel("microsoft", "Edit which calendars are synced for Microsoft Calendar.");
+    relabel_account("microsoft", "Edit which calendars are synced for Microsoft Calendar.");
 }
 
 }  // namespace

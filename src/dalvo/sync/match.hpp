@@ -1,12 +1,16 @@
-// Finding a pulled event in the store and putting it there: the same record, else the record with
-// the same start minute and title, is replaced; anything else is new.
+// Finding a pulled event in the store and putting it there. A pulled copy whose link a record
+// holds is that record, whatever changed; a copy linked to no record is the record with the same
+// start minute and title that holds no other copy of that calendar; anything else is new. Copies
+// deleted in the cloud take their link out of the records, and a record left with no link goes.
 #pragma once
 
 #include <cstddef>
+#include <string>
 #include <unordered_map>
-#include <utility>
+#include <unordered_set>
 #include <vector>
 
+#include "dalvo/fix_events.hpp"
 #include "persk/types.hpp"
 
 namespace dalvo {
@@ -18,32 +22,62 @@ struct pulled_event {
     cloud_service from;
 };
 
-// The pulled record as it takes the place of `stored`: what only the store knows (alarm type,
-// reminders) and the links to the other service's copies stay as they were.
-persk::event_record merged(const persk::event_record& pulled, const persk::event_record& stored, cloud_service from);
-
-// The records of one list looked up by start minute and title, so that matching a pulled event
-// never scans the whole list. The list must outlive the index; records added after it was built
-// are announced with `appended`.
-class match_index {
-public:
-    explicit match_index(const std::vector<persk::event_record>& list);
-
-    // The position of the record that `pulled` replaces: the first that the pull would leave as
-    // it is, else the first with the same start minute and title; -1 when the event is new.
-    long event_already_exists(const persk::event_record& pulled, cloud_service from) const;
-    void appended(std::size_t position);
-
-private:
-    // Positions in ascending order within each key.
-    std::vector<std::pair<std::size_t, std::size_t>> sorted_;
-    std::unordered_multimap<std::size_t, std::size_t> added_;
-    const std::vector<persk::event_record>& list_;
+// One event in one cloud calendar: a Google calendar id or an Outlook calendar name, and the
+// event's id there.
+struct cloud_copy {
+    cloud_service service;
+    std::string calendar;
+    std::string event_id;
+    bool operator==(const cloud_copy&) const = default;
 };
 
-// Puts the pulled events into `list` in their order. True when the new-event sound is due: a new
-// event starts after `pull_start` (wall-clock microseconds), or a stored record ends this pull
-// different from what it was before it.
-bool store_pulled(std::vector<persk::event_record>& list, std::vector<pulled_event> pulled, long long pull_start);
+// What one pull read: the events in their order, and the copies found deleted.
+struct pull_result {
+    std::vector<pulled_event> events;
+    std::vector<cloud_copy> deleted;
+};
+
+// The copy a pulled record comes from: the one link it has.
+cloud_copy copy_of(const pulled_event& event);
+
+// The pulled record as it takes the place of `stored`: what only the user set here (alarm type,
+// reminders, category) stays, and so does the repetition when the cloud copy has none; the links
+// are those of both, one per calendar.
+persk::event_record merged(const persk::event_record& pulled, const persk::event_record& stored);
+
+// The records of one list looked up by their links and by start minute and title, so that matching
+// a pulled event never scans the whole list. Only what `wanted` can ask for is indexed. The list
+// must outlive the index; records added or changed after it was built are announced with `noted`.
+class match_index {
+public:
+    match_index(const std::vector<persk::event_record>& list, const pull_result& wanted);
+
+    // The position of the record that `pulled` replaces, or -1 when the event is new: the first
+    // record holding its link, else the first record with its start minute and title and no other
+    // copy in its calendar.
+    long event_already_exists(const pulled_event& pulled) const;
+    // The positions of the records holding `copy`, in ascending order.
+    std::vector<std::size_t> holders(const cloud_copy& copy) const;
+    void noted(std::size_t position);
+    // The record at `position` is to leave the list: no lookup finds it any more.
+    void forget(std::size_t position);
+    bool forgotten(std::size_t position) const;
+
+private:
+    void add(std::size_t position, bool only_wanted);
+
+    const std::vector<persk::event_record>& list_;
+    std::vector<bool> gone_;
+    std::unordered_set<std::size_t> wanted_links_, wanted_keys_;
+    std::unordered_multimap<std::size_t, std::size_t> by_link_, by_key_;
+};
+
+// Puts the pulled events into `list` in their order and takes out the copies deleted in the cloud.
+// True when the new-event sound is due: a new event starts after `pull_start` (wall-clock
+// microseconds), or a stored record that a pulled event replaced changed beyond what the store's
+// upkeep at `now` makes of it (a repeating record moved on to its next occurrence is not a change).
+// Deletions are silent.
+bool store_pulled(std::vector<persk::event_record>& list, pull_result pulled, long long pull_start,
+                  const wall_clock& now);
 
 }  // namespace dalvo

@@ -2,13 +2,16 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <stdexcept>
 #include <vector>
 
 #include "dalvo/dates.hpp"
 #include "dalvo/event_record.hpp"
+#include "dalvo/repetition.hpp"
 #include "dalvo/texts.hpp"
 #include "dalvo/whole_number.hpp"
+#include "platform/timezones.hpp"
 
 namespace dalvo {
 
@@ -86,45 +89,151 @@ std::string lower(std::string text) {
     return text;
 }
 
+std::string text_or_empty(const nlohmann::json& item, const char* key) {
+    if (!item.contains(key)) return "";
+    return item[key].get<std::string>();
+}
+
+bool starts_with_rule(const std::string& line) {
+    static const std::string rule = "RRULE:";
+    if (line.size() < rule.size()) return false;
+    for (std::size_t i = 0; i < rule.size(); ++i)
+        if (std::toupper(static_cast<unsigned char>(line[i])) != rule[i]) return false;
+    return true;
+}
+
+// The series' rule is its first RRULE line, wherever it stands among EXDATE and RDATE lines.
+persk::repeat_steps google_repeat(const nlohmann::json& item) {
+    const persk::repeat_steps none{0, 0, 0, 0, 0};
+    if (!item.contains("recurrence") || !item["recurrence"].is_array()) return none;
+    for (const nlohmann::json& line : item["recurrence"]) {
+        if (!line.is_string() || !starts_with_rule(line.get_ref<const std::string&>())) continue;
+        try {
+            return get_repeat(line.get<std::string>());
+        } catch (const std::exception&) {
+            return none;
+        }
+    }
+    return none;
+}
+
+bool digits_only(const std::string& text) {
+    return !text.empty() && std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isdigit(c); });
+}
+
+// The first `wanted` parts of the text split at `separator`, each written in digits alone.
+std::vector<int> numbers(const std::string& text, char separator, std::size_t wanted, const std::string& whole) {
+    const std::vector<std::string> parts = split(text, separator);
+    if (parts.size() < wanted) throw std::invalid_argument("a start without its numbers: " + whole);
+    std::vector<int> out;
+    for (std::size_t i = 0; i < wanted; ++i) {
+        if (!digits_only(parts[i])) throw std::invalid_argument("a start that is not written in numbers: " + whole);
+        out.push_back(parse_whole(parts[i]));
+    }
+    return out;
+}
+
+// "+02:00" or "-0530" as minutes east of UTC.
+int offset_of(const std::string& text, const std::string& whole) {
+    const int sign = text[0] == '-' ? -1 : 1;
+    std::string digits;
+    for (char c : text.substr(1))
+        if (c != ':') digits += c;
+    if (digits.size() != 4 || !digits_only(digits))
+        throw std::invalid_argument("a start with an offset that cannot be read: " + whole);
+    return sign * (parse_whole(digits.substr(0, 2)) * 60 + parse_whole(digits.substr(2)));
+}
+
+platform::tz::local_time as_local(const wall_start& at) {
+    platform::tz::local_time wall;
+    wall.year = at.year;
+    wall.month = at.month;
+    wall.day = at.day;
+    wall.hour = at.hour;
+    wall.minute = at.minute;
+    return wall;
+}
+
+wall_start as_wall(const platform::tz::local_time& local) {
+    return {local.year, local.month, local.day, local.hour, local.minute};
+}
+
+// Where the store's check of an impossible record belongs: a pulled record that cannot be a
+// calendar date and time is not stored.
+persk::event_record checked(persk::event_record record) {
+    check_date_time(record.year, record.month, record.day, record.hour, record.minute);
+    return record;
+}
+
 }  // namespace
 
-wall_start google_start(const std::string& start) {
-    std::string text;
-    for (char c : start)
-        if (c != 'Z') text += c == 'T' ? ' ' : c;
-    if (text.find(' ') == std::string::npos) text += " 00:01:00";
-    const std::vector<std::string> parts = split(text, ' ');
-    if (parts.size() != 2) throw std::invalid_argument("a start that is not a date and a time: " + start);
-    const std::vector<std::string> date = split(parts[0], '-');
-    const std::vector<std::string> time = split(parts[1], ':');
-    if (date.size() < 3 || time.size() < 2) throw std::invalid_argument("a start without its numbers: " + start);
-    wall_start at{parse_whole(date[0]), parse_whole(date[1]), parse_whole(date[2]), parse_whole(time[0]),
-                  parse_whole(time[1])};
-    check_date_time(at.year, at.month, at.day, at.hour, at.minute);
+google_time read_google_time(const std::string& text) {
+    google_time at;
+    const auto t = text.find('T');
+    const std::string date_part = text.substr(0, t);
+    const std::vector<int> date = numbers(date_part, '-', 3, text);
+    if (split(date_part, '-').size() != 3) throw std::invalid_argument("a start that is not a date: " + text);
+    if (t == std::string::npos) {
+        at.wall = {date[0], date[1], date[2], 0, 1};
+        at.all_day = true;
+    } else {
+        std::string time_part = text.substr(t + 1);
+        const auto zone_mark = time_part.find_first_of("Zz+-");
+        if (zone_mark != std::string::npos) {
+            const std::string zone = time_part.substr(zone_mark);
+            at.offset_minutes = zone == "Z" || zone == "z" ? 0 : offset_of(zone, text);
+            time_part.erase(zone_mark);
+        }
+        const std::vector<int> time = numbers(time_part, ':', 2, text);
+        at.wall = {date[0], date[1], date[2], time[0], time[1]};
+    }
+    check_date_time(at.wall.year, at.wall.month, at.wall.day, at.wall.hour, at.wall.minute);
     return at;
+}
+
+wall_start google_start(const nlohmann::json& start, const std::string& local_zone) {
+    if (!start.is_object()) throw std::invalid_argument("an item whose start is not a map");
+    const bool timed = start.contains("dateTime");
+    if (!timed && !start.contains("date")) throw std::invalid_argument("an item whose start has no date");
+    const google_time at = read_google_time(start.at(timed ? "dateTime" : "date").get<std::string>());
+    // An all-day event is a date, the same in every zone.
+    if (at.all_day) return at.wall;
+    if (at.offset_minutes) {
+        using namespace std::chrono;
+        const sys_seconds instant = sys_days{year{at.wall.year} / at.wall.month / at.wall.day} + hours{at.wall.hour} +
+                                    minutes{at.wall.minute} - minutes{*at.offset_minutes};
+        return as_wall(platform::tz::at_instant(instant, local_zone));
+    }
+    if (start.contains("timeZone") && start["timeZone"].is_string()) {
+        const std::string zone = start["timeZone"].get<std::string>();
+        if (platform::tz::is_zone(zone))
+            return as_wall(platform::tz::at_instant(platform::tz::instant_of(as_local(at.wall), zone), local_zone));
+    }
+    return at.wall;
 }
 
 bool is_cancelled(const nlohmann::json& item) {
     return item.is_object() && item.contains("status") && item["status"] == "cancelled";
 }
 
-persk::event_record google_record(const nlohmann::json& item, const std::string& calendar_id) {
-    const nlohmann::json& start = item.at("start");
-    if (!start.is_object() || start.empty()) throw std::invalid_argument("an item whose start is empty");
-    const wall_start at = google_start(start.begin()->get<std::string>());
+bool is_cancelled_occurrence(const nlohmann::json& item) {
+    return is_cancelled(item) && item.contains("recurringEventId");
+}
 
-    repeat_value repeat = persk::repeat_steps{0, 0, 0, 0, 0};
-    if (item.contains("recurrence")) repeat = item["recurrence"].at(0).get<std::string>();
+persk::event_record google_record(const nlohmann::json& item, const std::string& calendar_id,
+                                  const std::string& local_zone) {
+    const wall_start at = google_start(item.at("start"), local_zone);
+    const std::string location = location_of(item);
 
     new_event_options options;
-    options.location = location_of(item);
     options.org = google_organiser(item);
     persk::event_record record =
-        new_event(at.year, at.month, at.day, at.hour, at.minute, calendar_id, repeat,
-                  item.at("summary").get<std::string>(), no_alarm, no_reminders(),
-                  google_attendees(item, calendar_id), "", "true", std::move(options));
+        new_event(at.year, at.month, at.day, at.hour, at.minute, calendar_id, google_repeat(item),
+                  text_or_empty(item, "summary"), no_alarm, no_reminders(), google_attendees(item, calendar_id), "",
+                  "true", std::move(options));
+    record.location = location;
     record.gc = {{calendar_id, item.at("id").get<std::string>()}};
-    return record;
+    return checked(std::move(record));
 }
 
 persk::event_record outlook_record(const cloud::outlook_event& event, const cloud::outlook_calendar& calendar) {
@@ -137,13 +246,13 @@ persk::event_record outlook_record(const cloud::outlook_event& event, const clou
 
     new_event_options options;
     options.mc = {calendar.name};
-    if (event.location) options.location = joined({"Location: ", *event.location});
     options.org = joined({event.organizer_name, " (", event.organizer_address, ")"});
     persk::event_record record =
         new_event(event.year, event.month, event.day, event.hour, event.minute, category, repeat, event.subject,
                   no_alarm, no_reminders(), outlook_attendees(event, calendar), "", "true", std::move(options));
+    if (event.location && !event.location->empty()) record.location = joined({"Location: ", *event.location});
     record.microsoft_id = {{calendar.name, event.object_id}};
-    return record;
+    return checked(std::move(record));
 }
 
 }  // namespace dalvo

@@ -1,19 +1,19 @@
 #include "dalvo/sync/sync.hpp"
 
+#include <algorithm>
 #include <chrono>
-#include <filesystem>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "dalvo/cloud/google_calendar_client.hpp"
 #include "dalvo/cloud/microsoft_calendar_client.hpp"
 #include "dalvo/data_files.hpp"
-#include "dalvo/data_folder.hpp"
 #include "dalvo/dates.hpp"
-#include "dalvo/event_record.hpp"
 #include "dalvo/fix_events.hpp"
 #include "dalvo/ordering.hpp"
 #include "dalvo/sync/lms.hpp"
@@ -21,6 +21,7 @@
 #include "dalvo/sync/match.hpp"
 #include "dalvo/sync/notify.hpp"
 #include "dalvo/sync/pulled_records.hpp"
+#include "dalvo/sync/sign_out.hpp"
 #include "dalvo/sync/utc_text.hpp"
 #include "persk/persk.hpp"
 #include "platform/log.hpp"
@@ -34,6 +35,11 @@ namespace {
 // `lms` that the first one left.
 std::mutex pull_turn;
 
+// Without the service's clock, the local one, set back far enough for a clock that runs fast.
+constexpr std::chrono::minutes clock_margin{5};
+
+auto log() { return platform::log::get("sync"); }
+
 struct pull_inputs {
     std::shared_ptr<cloud::google_calendar_client> google;
     std::shared_ptr<cloud::microsoft_calendar_client> microsoft;
@@ -46,37 +52,144 @@ pull_inputs read_inputs() {
     return {persk::gao, persk::mao, persk::calendars, persk::lms};
 }
 
+// A chosen calendar that the account no longer has: no row of the picker can switch it off.
+void drop_chosen(cloud_service service, const std::string& key) {
+    std::lock_guard lock(persk::state_mutex);
+    std::vector<std::string>& chosen =
+        service == cloud_service::google ? persk::calendars.google.second : persk::calendars.outlook.second;
+    std::erase(chosen, key);
+}
+
+// The Outlook copies that the store links to in the named calendars, read before those calendars
+// are: a copy made after this (by the wizard, meanwhile) cannot be taken for a deleted one.
+std::set<std::pair<std::string, std::string>> outlook_links(const std::vector<std::string>& names) {
+    std::set<std::pair<std::string, std::string>> links;
+    std::lock_guard lock(persk::events_mutex);
+    for (const persk::event_record& r : persk::events)
+        for (const persk::cloud_link& link : r.microsoft_id)
+            if (link.event_id && std::find(names.begin(), names.end(), link.calendar) != names.end())
+                links.emplace(link.calendar, *link.event_id);
+    return links;
+}
+
 void pull_outlook(cloud::microsoft_calendar_client& account, const std::vector<std::string>& names,
-                  std::vector<pulled_event>& into) {
+                  const cloud::retry_policy& patience, pull_result& into) {
+    if (names.empty()) return;
+    std::vector<cloud::outlook_calendar> held;
+    try {
+        held = account.calendars(patience);
+    } catch (const cloud::grant_refused&) {
+        throw;
+    } catch (const std::exception& failure) {
+        log()->warn("pull: the Outlook calendars cannot be listed; none is read: {}", failure.what());
+        return;
+    }
+    const auto linked = outlook_links(names);
     for (const std::string& name : names) {
-        const cloud::outlook_calendar calendar = account.calendar(name);
-        for (const cloud::outlook_event& event : account.events(calendar))
-            into.push_back({outlook_record(event, calendar), cloud_service::outlook});
+        auto calendar = std::find_if(held.begin(), held.end(),
+                                     [&](const cloud::outlook_calendar& c) { return c.name == name; });
+        if (calendar == held.end()) {
+            log()->warn("pull: the Outlook calendar {} no longer exists; it is no longer chosen", name);
+            drop_chosen(cloud_service::outlook, name);
+            continue;
+        }
+        cloud::outlook_listing listing;
+        try {
+            listing = account.list_events(*calendar, patience);
+        } catch (const cloud::grant_refused&) {
+            throw;
+        } catch (const std::exception& failure) {
+            log()->warn("pull: the Outlook calendar {} is skipped: {}", name, failure.what());
+            continue;
+        }
+        for (const cloud::outlook_event& event : listing.events) {
+            try {
+                into.events.push_back({outlook_record(event, *calendar), cloud_service::outlook});
+            } catch (const std::exception& failure) {
+                log()->warn("pull: an event of the Outlook calendar {} is left out: {}", name, failure.what());
+            }
+        }
+        // The whole calendar was read: a linked copy it no longer lists was deleted there.
+        for (const auto& [calendar_name, id] : linked)
+            if (calendar_name == name && !listing.ids.count(id))
+                into.deleted.push_back({cloud_service::outlook, name, id});
     }
 }
 
-void pull_google(cloud::google_calendar_client& service, const std::vector<std::string>& ids,
-                 const std::optional<std::string>& since, std::vector<pulled_event>& into) {
-    for (const std::string& id : ids) {
-        const nlohmann::json answer = service.events_list(id, since);
-        for (const nlohmann::json& item : answer.at("items")) {
-            // Deleted events come back from an incremental list as stubs; the store keeps its copy.
-            if (is_cancelled(item)) continue;
-            into.push_back({google_record(item, id), cloud_service::google});
+struct google_pass {
+    std::set<std::string> complete;  // the calendars read completely
+    std::string started;             // the `lms` for the next pull
+};
+
+void read_google_items(const nlohmann::json& items, const std::string& id, const std::string& local_zone,
+                       pull_result& into) {
+    for (const nlohmann::json& item : items) {
+        try {
+            if (is_cancelled(item)) {
+                // A cancelled occurrence leaves its series as it is.
+                if (!is_cancelled_occurrence(item))
+                    into.deleted.push_back({cloud_service::google, id, item.at("id").get<std::string>()});
+                continue;
+            }
+            into.events.push_back({google_record(item, id, local_zone), cloud_service::google});
+        } catch (const std::exception& failure) {
+            log()->warn("pull: an item of the Google calendar {} is left out: {}", id, failure.what());
         }
     }
 }
 
-// Matches the pulled events into a copy of the store, runs the upkeep on it and puts it in place,
+google_pass pull_google(cloud::google_calendar_client& service, const std::vector<std::string>& ids,
+                        const std::optional<std::string>& since, const cloud::retry_policy& patience,
+                        pull_result& into) {
+    google_pass pass;
+    std::optional<cloud::time_point> answered;
+    const std::string local_zone = platform::tz::machine_zone();
+    std::optional<std::set<std::string>> held;
+    if (!ids.empty()) {
+        try {
+            const nlohmann::json list = service.calendar_list({patience, &answered}, true);
+            held.emplace();
+            for (const nlohmann::json& entry : list.at("items"))
+                if (entry.is_object() && entry.contains("id") && entry["id"].is_string())
+                    held->insert(entry["id"].get<std::string>());
+        } catch (const cloud::grant_refused&) {
+            throw;
+        } catch (const std::exception& failure) {
+            log()->warn("pull: the Google calendar list cannot be read: {}", failure.what());
+        }
+    }
+    for (const std::string& id : ids) {
+        if (held && !held->count(id)) {
+            log()->warn("pull: the Google calendar {} is no longer in the account; it is no longer chosen", id);
+            drop_chosen(cloud_service::google, id);
+            continue;
+        }
+        nlohmann::json answer;
+        try {
+            answer = service.events_list(id, since, {patience, answered ? nullptr : &answered});
+        } catch (const cloud::grant_refused&) {
+            throw;
+        } catch (const std::exception& failure) {
+            log()->warn("pull: the Google calendar {} is skipped: {}", id, failure.what());
+            continue;
+        }
+        read_google_items(answer["items"], id, local_zone, into);
+        pass.complete.insert(id);
+    }
+    pass.started = utc_text(answered ? *answered : std::chrono::system_clock::now() - clock_margin);
+    return pass;
+}
+
+// Matches what was pulled into a copy of the store, runs the upkeep on it and puts it in place,
 // all under the store's lock, so no other writer sees a half-done pass. True when the new-event
 // sound is due.
-bool store_in_events(std::vector<pulled_event> pulled, long long pull_start) {
-    std::erase_if(pulled, [](const pulled_event& event) { return !fit_for_store(event.record, "a pull"); });
+bool store_in_events(pull_result pulled, long long pull_start) {
     const platform::tz::local_time present = local_clock()();
+    const wall_clock now = [&present] { return present; };
     std::lock_guard lock(persk::events_mutex);
     std::vector<persk::event_record> next = persk::events;
-    const bool sound = store_pulled(next, std::move(pulled), pull_start);
-    fix_events_in(next, [&present] { return present; });
+    const bool sound = store_pulled(next, std::move(pulled), pull_start, now);
+    fix_events_in(next, now);
     cleanup_in(next);
     persk::events = std::move(next);
     return sound;
@@ -86,36 +199,46 @@ void write_events() {
     try {
         write_events_file();
     } catch (const std::exception& failure) {
-        platform::log::get("sync")->debug("pull: events.dat not written: {}", failure.what());
+        log()->debug("pull: events.dat not written: {}", failure.what());
     }
 }
 
-void pull() {
-    // The first pull of a run waits for the start-up restore, so that it pulls the restored accounts.
+void pull(const cloud::retry_policy& patience) {
+    // The first pull of a run waits for the start-up restore, so that it pulls the restored accounts,
+    // and nothing may change the store before the loader has put the stored events in it.
     wait_for_restore();
+    wait_for_loaded_events();
     std::lock_guard turn(pull_turn);
     const long long pull_start = wall_microseconds(platform::tz::machine_now());
     const pull_inputs asked = read_inputs();
 
-    std::vector<pulled_event> pulled;
-    if (asked.microsoft) pull_outlook(*asked.microsoft, asked.chosen.outlook.second, pulled);
-    std::optional<std::string> google_started;
-    if (asked.google) {
-        google_started = utc_text_now();
-        pull_google(*asked.google, asked.chosen.google.second, asked.lms, pulled);
+    pull_result pulled;
+    if (asked.microsoft) {
+        try {
+            pull_outlook(*asked.microsoft, asked.chosen.outlook.second, patience, pulled);
+        } catch (const cloud::grant_refused& refused) {
+            sign_out_microsoft(asked.microsoft, refused.what());
+        }
     }
-    platform::log::get("sync")->debug("pull: {} events from the cloud calendars", pulled.size());
+    std::optional<google_pass> google;
+    if (asked.google) {
+        try {
+            google = pull_google(*asked.google, asked.chosen.google.second, asked.lms, patience, pulled);
+        } catch (const cloud::grant_refused& refused) {
+            sign_out_google(asked.google, refused.what());
+        }
+    }
+    log()->debug("pull: {} events and {} deletions from the cloud calendars", pulled.events.size(),
+                 pulled.deleted.size());
 
-    // Nothing may replace the store before the loader has put the stored events in it.
-    wait_for_loaded_events();
     const bool sound = store_in_events(std::move(pulled), pull_start);
-    if (google_started) move_lms_on(asked.lms, asked.chosen.google.second, *google_started);
+    if (google) move_lms_on(asked.lms, google->complete, google->started);
     persk::refresh = 1;
     if (sound) {
         try {
             notify_event();
         } catch (const std::exception& failure) {
-            platform::log::get("sync")->debug("pull: the new-event sound cannot play: {}", failure.what());
+            log()->debug("pull: the new-event sound cannot play: {}", failure.what());
         }
     }
     write_events();
@@ -123,11 +246,13 @@ void pull() {
 
 }  // namespace
 
-void sync() {
+void sync() { sync_with(cloud::patient); }
+
+void sync_with(const cloud::retry_policy& patience) {
     try {
-        pull();
+        pull(patience);
     } catch (const std::exception& failure) {
-        platform::log::get("sync")->debug("pull ended: {}", failure.what());
+        log()->debug("pull ended: {}", failure.what());
     }
 }
 

@@ -1,14 +1,23 @@
 // The pull of the chosen Google and Outlook calendars into the event store.
 #pragma once
 
+#include "dalvo/cloud/json_api.hpp"
+
 namespace dalvo {
 
 // One pull: the chosen Outlook calendars when a Microsoft account is signed in, then the chosen
 // Google calendars when a Google account is, then the upkeep of the store (`fix_events`,
 // `cleanup`), `persk::refresh` and events.dat. The body of the sync thread that the clock tick
 // starts. It waits for the loader to have put the stored events in place and restored the
-// sign-ins, and for a pull still running to end. A failure ends the pull without a message and changes nothing: the store,
-// events.dat and `persk::lms` stay as they were.
+// sign-ins, and for a pull still running to end.
+//
+// Failures stay where they happen: an event that cannot be read is left out, a calendar that
+// cannot be read (after the retries of throttling and outages) is skipped, both logged, and the
+// rest is stored. A chosen calendar that the account no longer has is dropped from the chosen
+// ones. `persk::lms` moves on only when every chosen Google calendar was read completely. An
+// account whose saved sign-in is refused for good is signed out.
 void sync();
+// The same pull, meeting throttling and outages with `patience` (`sync` is patient).
+void sync_with(const cloud::retry_policy& patience);
 
 }  // namespace dalvo

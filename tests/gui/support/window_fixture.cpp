@@ -55,6 +55,8 @@ void window_fixture::SetUp() {
     window->timer.Stop();
     window->timer2.Stop();
     window->save_work = [] {};
+    // No loader runs here: the tests fill the store themselves.
+    window->store_loaded = [] { return true; };
     now = reading(2024, 3, 1, 10, 0, 30);
     epoch_now = 1'709'287'230;
     window->read_clock = [this] { return now; };
