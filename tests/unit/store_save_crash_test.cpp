@@ -121,7 +121,11 @@ TEST_F(store_save_crash, a_save_of_a_hundred_thousand_events_killed_at_any_momen
     const auto started = std::chrono::steady_clock::now();
     ASSERT_EQ(wait_for(save_in_child()), 0);
     const auto whole_save = std::chrono::steady_clock::now() - started;
-    for (const char* name : data_files) EXPECT_TRUE(holds(name, new_state)) << name;
+    std::map<std::string, std::string> new_bytes;
+    for (const char* name : data_files) {
+        EXPECT_TRUE(holds(name, new_state)) << name;
+        new_bytes[name] = read(name);
+    }
 
     // One kill at a random moment in each quarter of the save.
     constexpr int kills = 4;
@@ -136,8 +140,10 @@ TEST_F(store_save_crash, a_save_of_a_hundred_thousand_events_killed_at_any_momen
         ::kill(child, SIGKILL);
         wait_for(child);
         for (const char* name : data_files) {
-            const bool old_one = read(name) == old_files[name];
-            const bool new_one = holds(name, new_state);
+            const std::string bytes = read(name);
+            const bool old_one = bytes == old_files[name];
+            // The same state saves to the same bytes; auth.dat alone is sealed anew every time.
+            const bool new_one = bytes == new_bytes[name] || (std::string(name) == "auth.dat" && holds(name, new_state));
             EXPECT_TRUE(old_one || new_one) << name << " after kill " << kill;
             new_files += new_one ? 1 : 0;
         }
