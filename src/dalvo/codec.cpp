@@ -1,5 +1,6 @@
 #include "dalvo/codec.hpp"
 
+#include <algorithm>
 #include <array>
 #include <climits>
 #include <cstdint>
@@ -7,119 +8,19 @@
 #include <optional>
 #include <stdexcept>
 
-#include <nlohmann/json.hpp>
-
-#include "dalvo/bounded_json.hpp"
+#include "dalvo/codec_entries.hpp"
 
 namespace dalvo::codec {
 
 namespace {
-
-// Maps keep the order in which their keys were written, so a record keeps its field order.
-using value = nlohmann::ordered_json;
 
 // A value of the wrong kind; caught where what it belongs to is dropped.
 struct bad_value : std::runtime_error {
     bad_value() : std::runtime_error("value of the wrong kind") {}
 };
 
-// Nesting deeper than any data file has is refused before the parser recurses into it, so a
-// hostile file cannot exhaust the stack.
-constexpr std::size_t deepest_nesting = 16;
-
-using bounded_parser = dalvo::bounded_parser<value>;
-
-// Reads a file that holds one list, handing over its items one at a time: only one item's
-// values exist at once, however long the list.
-class item_stream {
-public:
-    explicit item_stream(std::function<void(value&)> take) : take_(std::move(take)) {}
-
-    bool null() { return item([](auto& dom) { return dom.null(); }); }
-    bool boolean(bool v) { return item([&](auto& dom) { return dom.boolean(v); }); }
-    bool number_integer(value::number_integer_t v) { return item([&](auto& dom) { return dom.number_integer(v); }); }
-    bool number_unsigned(value::number_unsigned_t v) { return item([&](auto& dom) { return dom.number_unsigned(v); }); }
-    bool number_float(value::number_float_t v, const value::string_t& s) {
-        return item([&](auto& dom) { return dom.number_float(v, s); });
-    }
-    bool string(value::string_t& v) { return item([&](auto& dom) { return dom.string(v); }); }
-    bool binary(value::binary_t& v) { return item([&](auto& dom) { return dom.binary(v); }); }
-    bool key(value::string_t& v) { return dom_->key(v); }
-    bool start_object(std::size_t length) { return open(false, [&](auto& dom) { return dom.start_object(length); }); }
-    bool end_object() { return close([](auto& dom) { return dom.end_object(); }); }
-    bool start_array(std::size_t length) { return open(true, [&](auto& dom) { return dom.start_array(length); }); }
-    bool end_array() { return close([](auto& dom) { return dom.end_array(); }); }
-    template <class exception>
-    bool parse_error(std::size_t, const std::string&, const exception&) {
-        return false;
-    }
-
-    bool is_list() const { return is_list_; }
-
-private:
-    using dom_parser = nlohmann::detail::json_sax_dom_parser<value>;
-
-    template <class event>
-    bool item(event&& forward) {
-        if (depth_ == 0) return false;  // the file holds no list
-        if (depth_ == 1) begin();
-        const bool ok = forward(*dom_);
-        if (depth_ == 1) finish();
-        return ok;
-    }
-    template <class event>
-    bool open(bool array, event&& forward) {
-        if (depth_ == 0) {
-            depth_ = 1;
-            is_list_ = array;
-            return array;
-        }
-        if (depth_ == 1) begin();
-        return ++depth_ <= deepest_nesting && forward(*dom_);
-    }
-    template <class event>
-    bool close(event&& forward) {
-        if (depth_ == 1) return depth_ = 0, true;  // the end of the list
-        const bool ok = forward(*dom_);
-        if (--depth_ == 1) finish();
-        return ok;
-    }
-    void begin() {
-        current_ = value();
-        dom_.emplace(current_, false);
-    }
-    void finish() {
-        take_(current_);
-        dom_.reset();
-    }
-
-    std::function<void(value&)> take_;
-    value current_;
-    std::optional<dom_parser> dom_;
-    std::size_t depth_ = 0;
-    bool is_list_ = false;
-};
-
-// Hands every item of the list in `bytes` to `take`; false when the file holds no whole list.
-bool for_each_item(const std::string& bytes, std::function<void(value&)> take) {
-    try {
-        item_stream stream(std::move(take));
-        return value::sax_parse(bytes, &stream, nlohmann::detail::input_format_t::cbor, true) && stream.is_list();
-    } catch (const std::exception&) {
-        return false;
-    }
-}
-
-std::optional<value> parse(const std::string& bytes) {
-    try {
-        value result;
-        bounded_parser parser(result, deepest_nesting);
-        if (!value::sax_parse(bytes, &parser, nlohmann::detail::input_format_t::cbor, true)) return std::nullopt;
-        return result;
-    } catch (const std::exception&) {
-        return std::nullopt;
-    }
-}
+// The one value of a file that is read whole (auth.dat once opened).
+std::optional<value> parse(const std::string& bytes) { return read_item(bytes); }
 
 std::string to_bytes(const value& v) {
     std::string bytes;
@@ -366,16 +267,45 @@ std::string encode_events(const std::vector<persk::event_record>& events) {
     return bytes;
 }
 
-std::optional<std::vector<persk::event_record>> decode_events(const std::string& bytes) {
-    std::vector<persk::event_record> events;
-    const bool whole = for_each_item(bytes, [&](value& item) {
-        try {
-            events.push_back(record_of(item));
-        } catch (const bad_value&) {
-            // This record only is lost.
+namespace {
+
+// What a read found, for a caller that asked; a file with nothing of its kind read no entry.
+std::optional<read_report> tell(std::optional<read_report> found, read_report* report) {
+    if (report) *report = found.value_or(read_report{false, 0, 0, std::nullopt});
+    return found;
+}
+
+bool is_day_key(const std::string& key) {
+    int numbers = 0;
+    bool in_number = false;
+    for (char c : key) {
+        if (c >= '0' && c <= '9') {
+            if (!in_number) ++numbers;
+            in_number = true;
+        } else if (c == ':' && in_number) {
+            in_number = false;
+        } else {
+            return false;
         }
-    });
-    if (!whole) return std::nullopt;
+    }
+    return numbers == 3 && in_number;
+}
+
+}  // namespace
+
+std::optional<std::vector<persk::event_record>> decode_events(const std::string& bytes, read_report* report) {
+    std::vector<persk::event_record> events;
+    const auto found = tell(read_entries(bytes, container::list,
+                                         [&](entry e) {
+                                             try {
+                                                 events.push_back(record_of(e.item));
+                                                 return true;
+                                             } catch (const std::exception&) {
+                                                 return false;  // this record only is lost
+                                             }
+                                         }),
+                            report);
+    if (!found) return std::nullopt;
     return events;
 }
 
@@ -393,10 +323,19 @@ std::string encode_settings(const settings_record& s) {
     return to_bytes(list);
 }
 
-std::size_t decode_settings(const std::string& bytes, settings_record& into) {
-    std::optional<value> file = parse(bytes);
-    if (!file || !file->is_array()) return 0;
-    value& list = *file;
+std::size_t decode_settings(const std::string& bytes, settings_record& into, read_report* report) {
+    // Each position has its own kind: after a damaged one the reading stops rather than take the
+    // next value for it.
+    std::vector<value> list;
+    const auto found = tell(read_entries(
+                                bytes, container::list,
+                                [&](entry e) {
+                                    list.push_back(std::move(e.item));
+                                    return true;
+                                },
+                                false),
+                            report);
+    if (!found) return 0;
     std::size_t read = 0;
     try {
         auto next = [&]() -> value& {
@@ -421,6 +360,8 @@ std::size_t decode_settings(const std::string& bytes, settings_record& into) {
     } catch (const bad_value&) {
         // The positions read so far stand.
     }
+    // A position of the wrong kind is lost with those after it.
+    if (report && read < std::min(list.size(), std::size_t{9})) report->whole = false;
     return read;
 }
 
@@ -430,17 +371,28 @@ std::string encode_alarms(const std::vector<persk::alarm_entry>& alarms) {
     return to_bytes(list);
 }
 
-std::optional<std::vector<persk::alarm_entry>> decode_alarms(const std::string& bytes) {
-    std::optional<value> file = parse(bytes);
-    if (!file || !file->is_array()) return std::nullopt;
+std::optional<std::vector<persk::alarm_entry>> decode_alarms(const std::string& bytes, read_report* report) {
     std::vector<persk::alarm_entry> alarms;
-    for (value& item : *file) {
-        try {
-            if (!item.is_array() || item.size() != 4) throw bad_value();
-            alarms.push_back({text_of(item[0]), whole_of(item[1]), whole_of(item[2]), whole_of(item[3])});
-        } catch (const bad_value&) {
-        }
-    }
+    const auto found = tell(read_entries(bytes, container::list,
+                                         [&](entry e) {
+                                             try {
+                                                 value& item = e.item;
+                                                 if (!item.is_array() || item.size() != 4) throw bad_value();
+                                                 persk::alarm_entry alarm{text_of(item[0]), whole_of(item[1]),
+                                                                          whole_of(item[2]), whole_of(item[3])};
+                                                 // After damage only a time of day counts as an alarm.
+                                                 if (e.resynchronising &&
+                                                     (alarm.hour < 0 || alarm.hour > 23 || alarm.minute < 0 ||
+                                                      alarm.minute > 59 || alarm.second < 0 || alarm.second > 59))
+                                                     return false;
+                                                 alarms.push_back(std::move(alarm));
+                                                 return true;
+                                             } catch (const std::exception&) {
+                                                 return false;
+                                             }
+                                         }),
+                            report);
+    if (!found) return std::nullopt;
     return alarms;
 }
 
@@ -454,16 +406,23 @@ std::string encode_notes(const persk::notes_book& notes) {
     return to_bytes(book);
 }
 
-std::optional<persk::notes_book> decode_notes(const std::string& bytes) {
-    std::optional<value> file = parse(bytes);
-    if (!file || !file->is_object()) return std::nullopt;
+std::optional<persk::notes_book> decode_notes(const std::string& bytes, read_report* report) {
     persk::notes_book notes;
-    for (auto& [day, lines] : file->items()) {
-        try {
-            notes[day] = texts_of(lines);
-        } catch (const bad_value&) {
-        }
-    }
+    const auto found = tell(read_entries(bytes, container::map,
+                                         [&](entry e) {
+                                             try {
+                                                 if (!e.key->is_string()) return false;
+                                                 std::string& day = e.key->get_ref<std::string&>();
+                                                 // After damage only a day's key ("2024:3:1") starts a day.
+                                                 if (e.resynchronising && !is_day_key(day)) return false;
+                                                 notes[std::move(day)] = texts_of(e.item);
+                                                 return true;
+                                             } catch (const std::exception&) {
+                                                 return false;
+                                             }
+                                         }),
+                            report);
+    if (!found) return std::nullopt;
     return notes;
 }
 

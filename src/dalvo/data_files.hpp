@@ -10,13 +10,21 @@ namespace dalvo {
 
 // Writes settings.dat, auth.dat, events.dat, alarms.dat and notes.dat, in this order, into the
 // data folder of `persk::portable`. Each file is written on its own: one that cannot be written
-// is logged and keeps its old content, and the others are still written.
+// is logged, reported (`report_unwritable_folder`) and keeps its old content, and the others are
+// still written. While a loader runs, each file waits until the loader has read it. A file that
+// did not read whole is kept aside first (`keep_damaged_aside`).
 void save();
+
+// Says that a loader is about to run: until it has read a file, no writer replaces that file.
+// The start calls it before it starts the loader's thread, so an exit at once still waits.
+void announce_loader();
 
 // The start-up loader, run once on its own thread with the data folder: reads auth.dat,
 // alarms.dat, notes.dat and events.dat, regroups the Events screen and recounts the Calendar days
 // through `persk::cl`, collects the categories, takes out duplicates and restores the sign-ins.
-// Progress goes to `persk::status`, which ends at none whatever fails.
+// What was set or added before a file was read (alarms, events) stays after what it holds. Every
+// readable record of a damaged file is kept, and events that cannot be kept are left out (both
+// logged). Progress goes to `persk::status`, which ends at none whatever fails.
 void load_settings(const std::string& path);
 
 // The start's read of settings.dat: copies its positions in order into the nine settings and

@@ -2,6 +2,8 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
+#include <string>
 
 namespace dalvo {
 
@@ -13,5 +15,14 @@ std::filesystem::path choose_data_folder();
 
 // The data folder that `persk::portable` stands for.
 std::filesystem::path data_folder();
+
+// Told when the data folder cannot be made or a data file cannot be written in it: the folder
+// and why. Nothing the user changes can then be kept, and the user must hear of it.
+using unwritable_listener = std::function<void(const std::string& folder, const std::string& why)>;
+// Installs the one listener: it hears of the first such problem met in each folder, once, on the
+// thread that met it; at once when the problem was met before it was installed.
+void on_unwritable_folder(unwritable_listener listener);
+// Reports that `folder` cannot be made or written (logged in any case).
+void report_unwritable_folder(const std::filesystem::path& folder, const std::string& why);
 
 }  // namespace dalvo

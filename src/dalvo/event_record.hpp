@@ -1,7 +1,10 @@
 // The one builder of event records, which also makes the event's copies in the cloud calendars.
 #pragma once
 
+#include <cstddef>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -36,5 +39,18 @@ persk::event_record new_event(int year, int month, int day, const time_value& ho
 
 // The hour as stored: in the 12-hour format the wizard's "07 P.M." is 19 and "00 A.M." is 0.
 int stored_hour(const time_value& hour);
+
+// What keeps a record out of the store: a year outside 1 to 9999, a month, day, hour or minute
+// outside its range, or a repetition step that is negative or longer than the whole calendar.
+// Empty when the record may be kept. One such record would make every upkeep, ordering, pull and
+// regrouping of the store fail, so every route by which records enter the store (the loader, the
+// import, a pull, the wizard) asks here first.
+std::optional<std::string> record_fault(const persk::event_record& record);
+// Whether `record` may enter the store; when not, the fault is logged under `route` (what brought
+// the record: "events.dat", "the import", "a pull", ...).
+bool fit_for_store(const persk::event_record& record, std::string_view route);
+// Takes out of `records` every record that may not enter the store, logging each under `route`;
+// the others keep their order. Returns how many were taken out.
+std::size_t drop_unfit_records(std::vector<persk::event_record>& records, std::string_view route);
 
 }  // namespace dalvo

@@ -8,6 +8,7 @@
 
 #include "dalvo/dates.hpp"
 #include "persk/persk.hpp"
+#include "platform/log.hpp"
 
 namespace dalvo {
 
@@ -74,6 +75,18 @@ long long steps_to_reach(const persk::event_record& r, long long start, long lon
     return (now - start + step - 1) / step;
 }
 
+// Moves a repeating record `times` steps on and carries it into range. False when that takes it
+// out of the calendar (past the year 9999): it has no further occurrence to wait for.
+bool advance_within_calendar(persk::event_record& r, long long times) {
+    try {
+        advance(r, times);
+        carry(r);
+    } catch (const std::out_of_range&) {
+        return false;
+    }
+    return is_valid_date(r.year, r.month, r.day);
+}
+
 long long start_of(const persk::event_record& r) {
     check_date_time(r.year, r.month, r.day, r.hour, r.minute);
     return wall_microseconds(r.year, r.month, r.day, r.hour, r.minute);
@@ -81,18 +94,12 @@ long long start_of(const persk::event_record& r) {
 
 }  // namespace
 
-wall_clock main_clock_time() {
-    std::optional<std::string> zone;
-    {
-        std::lock_guard lock(persk::state_mutex);
-        zone = persk::main_clock;
-    }
-    if (!zone) return [] () -> platform::tz::local_time { throw std::runtime_error("no main clock"); };
-    // Read once per record by the upkeep: the zone is looked up here, not at every reading.
-    return platform::tz::clock_in(*zone);
+wall_clock local_clock() {
+    // Looked up once per pass; the reading is taken afresh for every record.
+    return platform::tz::clock_in(platform::tz::machine_zone());
 }
 
-void fix_events() { fix_events(main_clock_time()); }
+void fix_events() { fix_events(local_clock()); }
 
 void fix_events(const wall_clock& now) {
     std::lock_guard lock(persk::events_mutex);
@@ -129,7 +136,11 @@ void fix_events_in(std::vector<persk::event_record>& list, const wall_clock& now
                     stays = false;
                     break;
                 }
-                advance(record, steps_to_reach(record, start, present));
+                if (!advance_within_calendar(record, steps_to_reach(record, start, present))) {
+                    platform::log::get("dalvo")->info("upkeep: a repeating event has no occurrence left in the calendar");
+                    stays = false;
+                    break;
+                }
             }
             if (!stays) continue;
             if (kept != at) list[kept] = std::move(record);

@@ -14,11 +14,15 @@ namespace dalvo {
 // Tells the present time as a wall-clock reading; read afresh for every record tested.
 using wall_clock = std::function<platform::tz::local_time()>;
 
-// The present time in the zone of `persk::main_clock` (throws when there is none).
-wall_clock main_clock_time();
+// The machine's local wall clock: the clock on which the tick fires alarms and raises reminders.
+// The upkeep judges an event past on this clock too (not on the main clock, which may run ahead
+// of it), so no event is removed before its reminders have come.
+wall_clock local_clock();
 
-// One pass over `persk::events` under `persk::events_mutex`. A failure (an unknown zone, a date
-// that cannot exist) ends the pass at that record: the records before it keep their changes.
+// One pass over `persk::events` under `persk::events_mutex`, on `local_clock` unless told another.
+// A failure (a clock that cannot be read, a date that cannot exist) ends the pass at that record:
+// the records before it keep their changes. A repeating record whose next occurrence would lie
+// past the calendar's last year is removed.
 void fix_events();
 void fix_events(const wall_clock& now);
 // The same pass over any list; the caller owns it.

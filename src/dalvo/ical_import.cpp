@@ -40,6 +40,7 @@ std::vector<persk::event_record> import_records(const std::filesystem::path& fil
 }
 
 void append_to_store(std::vector<persk::event_record> records) {
+    drop_unfit_records(records, "the import");
     std::lock_guard lock(persk::events_mutex);
     persk::events.insert(persk::events.end(), std::make_move_iterator(records.begin()),
                          std::make_move_iterator(records.end()));

@@ -79,7 +79,7 @@ bool show_seconds = true;
 std::string bong = "Never.";
 std::string bongsound = "big ben";
 double appvolume = 1.0;
-int format = 24;
+std::atomic<int> format{24};
 const std::vector<std::string> days{"Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday", "Sunday"};
 const std::vector<std::string> months{"January", "February", "March",     "April",   "May",      "June",
                                       "July",    "August",   "September", "October", "November", "December"};

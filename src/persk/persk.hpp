@@ -74,7 +74,8 @@ extern bool show_seconds;
 extern std::string bong;
 extern std::string bongsound;
 extern double appvolume;
-extern int format;
+// Written by the Settings screen while the sync thread builds records with it.
+extern std::atomic<int> format;
 extern const std::vector<std::string> days;
 extern const std::vector<std::string> months;
 extern int event_stage;

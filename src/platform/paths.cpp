@@ -1,6 +1,8 @@
 #include "platform/paths.hpp"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -18,6 +20,21 @@ std::filesystem::path user_data_folder() {
     return std::filesystem::path(home ? home : ".") / ".local" / "share" / "Merivane";
 }
 
+namespace {
+
+bool write_all(int fd, const std::string& bytes) {
+    size_t written = 0;
+    while (written < bytes.size()) {
+        ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        written += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+}  // namespace
+
 void write_file_atomically(const std::filesystem::path& file, const std::string& bytes) {
     std::error_code error;
     if (file.has_parent_path()) std::filesystem::create_directories(file.parent_path(), error);
@@ -26,15 +43,11 @@ void write_file_atomically(const std::filesystem::path& file, const std::string&
     temporary += ".tmp";
     int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     if (fd < 0) throw std::runtime_error("cannot write " + temporary.string());
-    size_t written = 0;
-    while (written < bytes.size()) {
-        ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
-        if (n <= 0) {
-            ::close(fd);
-            std::filesystem::remove(temporary, error);
-            throw std::runtime_error("cannot write " + temporary.string());
-        }
-        written += static_cast<size_t>(n);
+    if (!write_all(fd, bytes)) {
+        const std::string why = std::strerror(errno);
+        ::close(fd);
+        std::filesystem::remove(temporary, error);
+        throw std::runtime_error("cannot write " + temporary.string() + ": " + why);
     }
     if (::fsync(fd) != 0 || ::close(fd) != 0) {
         std::filesystem::remove(temporary, error);
@@ -45,6 +58,22 @@ void write_file_atomically(const std::filesystem::path& file, const std::string&
         std::filesystem::remove(temporary, error);
         throw std::runtime_error("cannot replace " + file.string());
     }
+}
+
+
+bool write_new_file(const std::filesystem::path& file, const std::string& bytes) {
+    int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        if (errno == EEXIST) return false;
+        throw std::runtime_error("cannot write " + file.string() + ": " + std::strerror(errno));
+    }
+    const bool written = write_all(fd, bytes) && ::fsync(fd) == 0;
+    if (::close(fd) != 0 || !written) {
+        std::error_code ignored;
+        std::filesystem::remove(file, ignored);
+        throw std::runtime_error("cannot write " + file.string());
+    }
+    return true;
 }
 
 std::string read_file(const std::filesystem::path& file) {

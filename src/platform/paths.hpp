@@ -10,6 +10,9 @@ std::filesystem::path user_data_folder();
 // Writes `bytes` beside `file` and renames it into place, so a failed write never leaves a
 // half-written file. Creates missing folders. Throws std::runtime_error on failure.
 void write_file_atomically(const std::filesystem::path& file, const std::string& bytes);
+// Writes `bytes` into a new `file`, only when no entry of that name exists: false, with nothing
+// written, when one does. A failed write leaves no file behind. Throws std::runtime_error on failure.
+bool write_new_file(const std::filesystem::path& file, const std::string& bytes);
 // Reads a whole file; throws std::runtime_error when it cannot.
 std::string read_file(const std::filesystem::path& file);
 

@@ -2,12 +2,15 @@
 #pragma once
 
 #include <array>
+#include <chrono>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include <sodium.h>
+
+#include "platform/protect.hpp"
 
 namespace platform::protect::keys {
 
@@ -19,9 +22,16 @@ user_key make_key();
 std::string encode(const user_key& key);
 std::optional<user_key> decode(std::string_view text);
 
+// The Secret Service took longer than its time limit.
+struct no_answer_in_time : protect_error {
+    using protect_error::protect_error;
+};
+
 // The key kept in the Secret Service. With `create`, a missing key is made and stored first.
-// Empty when there is none and `create` is off. Throws protect_error when the service does not answer.
+// Empty when there is none and `create` is off. Throws protect_error when the service does not
+// answer or cannot store the key, no_answer_in_time when a call outlasts the time limit.
 std::optional<user_key> from_secret_service(bool create);
+void set_service_time_limit(std::chrono::milliseconds limit);
 
 // The key kept in `file`. With `create`, a missing file is made (its folder 0700, the file 0600).
 // Empty when there is none and `create` is off. Throws protect_error when it cannot be read or made.

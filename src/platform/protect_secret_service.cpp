@@ -1,4 +1,12 @@
 // The user's key in the Secret Service (GNOME Keyring, KWallet), under a schema of ours.
+#include <atomic>
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <fcntl.h>
@@ -26,10 +34,53 @@ const SecretSchema* schema() {
 
 constexpr const char* purpose = "saved sign-ins";
 
-[[noreturn]] void no_answer(GError* error) {
-    std::string why = error ? error->message : "unknown failure";
-    g_clear_error(&error);
-    throw protect_error("the Secret Service did not answer: " + why);
+std::atomic<long long> limit_ms{10'000};
+
+// One call to the Secret Service, shared by the caller and the thread that makes it, so that a
+// call left behind at its time limit still has what it writes into.
+struct pending_call {
+    std::mutex mutex;
+    std::condition_variable finished_changed;
+    bool finished = false;
+    GCancellable* cancellable = g_cancellable_new();
+    GError* error = nullptr;
+    gchar* found = nullptr;   // what a lookup found
+    gboolean stored = false;  // whether a store kept the key
+    std::string to_store;     // what a store keeps
+
+    ~pending_call() {
+        g_object_unref(cancellable);
+        g_clear_error(&error);
+        if (found) secret_password_free(found);
+        sodium_memzero(to_store.data(), to_store.size());
+    }
+};
+
+// Makes `call` on a thread of its own within the time limit. Past the limit the call is
+// cancelled, which also dismisses a prompt left open; a call that does not end even then (a
+// service that never answers the dismissal) is left behind. Throws no_answer_in_time in both
+// cases, protect_error when the service answered with a failure.
+void within_time_limit(const std::shared_ptr<pending_call>& pending, std::function<void(pending_call&)> call) {
+    std::thread([pending, call = std::move(call)] {
+        call(*pending);
+        {
+            std::lock_guard lock(pending->mutex);
+            pending->finished = true;
+        }
+        pending->finished_changed.notify_all();
+    }).detach();
+    const std::chrono::milliseconds limit(limit_ms.load());
+    std::unique_lock lock(pending->mutex);
+    auto finished = [&] { return pending->finished; };
+    if (!pending->finished_changed.wait_for(lock, limit, finished)) {
+        g_cancellable_cancel(pending->cancellable);
+        if (!pending->finished_changed.wait_for(lock, limit, finished))
+            throw no_answer_in_time("the Secret Service did not answer in time, nor end when it was asked to");
+    }
+    if (!pending->error) return;
+    if (g_error_matches(pending->error, G_IO_ERROR, G_IO_ERROR_CANCELLED))
+        throw no_answer_in_time("the Secret Service did not answer in time");
+    throw protect_error(std::string("the Secret Service did not answer: ") + pending->error->message);
 }
 
 // Two processes finding no key at once would each store one of their own, and one of them
@@ -55,12 +106,12 @@ private:
 };
 
 std::optional<user_key> look_up() {
-    GError* error = nullptr;
-    gchar* text = secret_password_lookup_sync(schema(), nullptr, &error, "purpose", purpose, nullptr);
-    if (error) no_answer(error);
-    if (!text) return std::nullopt;
-    auto key = decode(text);
-    secret_password_free(text);
+    auto pending = std::make_shared<pending_call>();
+    within_time_limit(pending, [](pending_call& call) {
+        call.found = secret_password_lookup_sync(schema(), call.cancellable, &call.error, "purpose", purpose, nullptr);
+    });
+    if (!pending->found) return std::nullopt;
+    auto key = decode(pending->found);
     if (!key) throw protect_error("the key kept in the Secret Service is damaged");
     return key;
 }
@@ -74,13 +125,17 @@ std::optional<user_key> from_secret_service(bool create) {
     creation_lock lock;
     if (auto key = look_up()) return key;
     user_key key = make_key();
-    std::string text = encode(key);
-    GError* error = nullptr;
-    gboolean stored = secret_password_store_sync(schema(), SECRET_COLLECTION_DEFAULT, "Merivane: key of the saved sign-ins",
-                                                 text.c_str(), nullptr, &error, "purpose", purpose, nullptr);
-    sodium_memzero(text.data(), text.size());
-    if (error || !stored) no_answer(error);
+    auto pending = std::make_shared<pending_call>();
+    pending->to_store = encode(key);
+    within_time_limit(pending, [](pending_call& call) {
+        call.stored = secret_password_store_sync(schema(), SECRET_COLLECTION_DEFAULT,
+                                                 "Merivane: key of the saved sign-ins", call.to_store.c_str(),
+                                                 call.cancellable, &call.error, "purpose", purpose, nullptr);
+    });
+    if (!pending->stored) throw protect_error("the Secret Service did not keep the key");
     return key;
 }
+
+void set_service_time_limit(std::chrono::milliseconds limit) { limit_ms = limit.count(); }
 
 }  // namespace platform::protect::keys

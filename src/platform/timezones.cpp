@@ -104,9 +104,12 @@ std::function<local_time()> clock_in(const std::string& zone) {
         return [message = "unknown time zone: " + zone]() -> local_time { throw unknown_zone(message); };
     }
     // The zone's offset is kept while it holds, so most readings need no search of its rules.
+    // The period is compared in whole seconds: an open-ended period (UTC) ends at the largest
+    // count of seconds, which no finer unit can hold.
     return [found, in_force = date::sys_info{}]() mutable {
         const auto now = std::chrono::system_clock::now();
-        if (now < in_force.begin || now >= in_force.end) in_force = found->get_info(now);
+        const auto second = date::floor<std::chrono::seconds>(now);
+        if (second < in_force.begin || second >= in_force.end) in_force = found->get_info(now);
         return broken_down(date::local_time<std::chrono::system_clock::duration>{now.time_since_epoch() +
                                                                                   in_force.offset});
     };

@@ -8,6 +8,7 @@
 #include "persk/persk.hpp"
 #include "platform/process.hpp"
 #include "program/mywin.hpp"
+#include "program/save_warning.hpp"
 #include "program/workers.hpp"
 
 namespace program {
@@ -35,6 +36,8 @@ void leave_event_loop() {
 
 void finish(Mywin* window) {
     workers::join_all();
+    // A save that could not write says so now, with the window already hidden.
+    show_unwritable_folder_message();
     remove_own_pid();
     if (persk::cl == window) persk::cl = nullptr;
     if (persk::frame == window) persk::frame = nullptr;

@@ -55,7 +55,11 @@ Mywin::Mywin(wxWindow* parent, const wxString& title, screens_at when)
     : read_clock(platform::tz::machine_now),
       read_epoch(system_seconds),
       save_work(dalvo::save),
-      fix_events_work([] { dalvo::fix_events(); }),
+      // The upkeep judges events past on the clock the tick reminds by, read once per pass.
+      fix_events_work([this] {
+          const platform::tz::local_time present = read_clock();
+          dalvo::fix_events([present] { return present; });
+      }),
       store_loaded(dalvo::events_loaded),
       alert_sound(program::start_alert_sound) {
     persk::frame = this;

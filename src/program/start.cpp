@@ -1,5 +1,6 @@
 #include "program/start.hpp"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -11,10 +12,12 @@
 #include "dalvo/data_folder.hpp"
 #include "dalvo/sync/sync.hpp"
 #include "platform/audio.hpp"
+#include "platform/log.hpp"
 #include "platform/process.hpp"
 #include "platform/timezones.hpp"
 #include "program/end.hpp"
 #include "program/mywin.hpp"
+#include "program/save_warning.hpp"
 #include "program/workers.hpp"
 
 namespace program {
@@ -49,9 +52,32 @@ bool another_copy_runs(const std::filesystem::path& folder) {
     }
 }
 
+// Without a main clock the machine's zone becomes the main and only clock. A stored main clock
+// that names no zone the database knows is replaced by the machine's zone in the same way, keeping
+// the user's other clocks.
+void settle_main_clock() {
+    const std::string zone = platform::tz::machine_zone();
+    if (!persk::main_clock) {
+        persk::main_clock = zone;
+        persk::clocks = {zone};
+        return;
+    }
+    if (platform::tz::is_zone(*persk::main_clock)) return;
+    platform::log::get("program")->warn("the main clock \"{}\" names no time zone; the machine's zone {} is used",
+                                        *persk::main_clock, zone);
+    const std::string unknown = *persk::main_clock;
+    persk::main_clock = zone;
+    std::erase(persk::clocks, unknown);
+    if (std::find(persk::clocks.begin(), persk::clocks.end(), zone) == persk::clocks.end())
+        persk::clocks.insert(persk::clocks.begin(), zone);
+}
+
+// pid.pid is also the start's test that the folder can be written at all.
 void write_own_pid(const std::filesystem::path& folder) {
     std::ofstream out(folder / "pid.pid", std::ios::binary | std::ios::trunc);
     out << platform::process::current_pid();
+    out.close();
+    if (!out) dalvo::report_unwritable_folder(folder, "cannot write pid.pid in it");
 }
 
 }  // namespace
@@ -75,11 +101,7 @@ Mywin* begin(int argc, char** argv) {
             // Values not read keep their defaults.
         }
     }
-    if (!persk::main_clock) {
-        const std::string zone = platform::tz::machine_zone();
-        persk::main_clock = zone;
-        persk::clocks = {zone};
-    }
+    settle_main_clock();
     try {
         write_own_pid(folder);
     } catch (const std::exception&) {
@@ -87,9 +109,14 @@ Mywin* begin(int argc, char** argv) {
     auto* window = new Mywin(nullptr, wx("Merivane Version " + persk::version + ". By Tolbrek."),
                              Mywin::screens_at::main_first);
     persk::cl = window;
+    // A folder found unusable above is told of here, once the window exists.
+    watch_for_unwritable_folder();
+    show_unwritable_folder_message();
     // The pull belongs with the loader that fills the store before it; windows made without it pull nothing.
     window->sync_work = dalvo::sync;
     const std::string loader_folder = persk::path;
+    // Announced before its thread starts: an exit at once must still wait for its reads.
+    dalvo::announce_loader();
     workers::start("loader", [loader_folder] { dalvo::load_settings(loader_folder); });
     if (argc == 1) {
         window->changescreen(persk::fake_event("Main Screen."));

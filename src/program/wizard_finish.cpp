@@ -4,6 +4,7 @@
 #include <exception>
 #include <mutex>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -13,7 +14,6 @@
 #include "dalvo/cloud/google_calendar_client.hpp"
 #include "dalvo/cloud/microsoft_calendar_client.hpp"
 #include "dalvo/cloud_copies.hpp"
-#include "dalvo/dates.hpp"
 #include "dalvo/event_record.hpp"
 #include "dalvo/remove_event.hpp"
 #include "platform/log.hpp"
@@ -77,9 +77,6 @@ void make_cloud_copies(persk::event_record& record) {
         std::lock_guard lock(persk::state_mutex);
         return std::pair(persk::gao, persk::mao);
     }();
-    if ((google && !record.gc.empty()) || (microsoft && !record.mc.empty())) {
-        dalvo::check_date_time(record.year, record.month, record.day, record.hour, record.minute);
-    }
     try {
         if (google && !record.gc.empty()) dalvo::make_google_copies(record, *google);
         if (microsoft && !record.mc.empty()) dalvo::make_outlook_copies(record, *microsoft);
@@ -166,6 +163,8 @@ void Mywin::finish_event() {
             std::stoi(slot_text(0)), static_cast<int>(month - persk::months.begin()) + 1, std::stoi(slot_text(2)),
             slot_text(3), slot_text(4), category, focused_text(reps), slot_text(7), focused_text(ala),
             {rm1->GetValue(), rm2->GetValue(), rm3->GetValue()}, {}, "", "", options);
+        // Checked as every route into the store checks, before any cloud copy is made.
+        if (const std::optional<std::string> fault = dalvo::record_fault(record)) throw std::invalid_argument(*fault);
         make_cloud_copies(record);
         {
             std::lock_guard lock(persk::events_mutex);

@@ -7,9 +7,13 @@
 #include <random>
 #include <sstream>
 
+#include "dalvo/codec.hpp"
+#include "dalvo/sync/sync.hpp"
 #include "gui/support/pump.hpp"
 #include "gui/support/scripted_dialogs.hpp"
+#include "gui/start_fixture.hpp"
 #include "gui/support/window_fixture.hpp"
+#include "platform/paths.hpp"
 #include "platform/process.hpp"
 #include "platform/timezones.hpp"
 #include "program/end.hpp"
@@ -28,55 +32,7 @@ std::string read_text(const fs::path& file) {
     return text.str();
 }
 
-class start : public ::testing::Test {
-protected:
-    void SetUp() override {
-        static std::mt19937_64 random{std::random_device{}()};
-        root = fs::temp_directory_path() / ("merivane-start-" + std::to_string(random()));
-        fs::create_directories(root / "work");
-        fs::create_directories(root / "home");
-        previous_folder = fs::current_path();
-        fs::current_path(root / "work");
-        setenv("XDG_DATA_HOME", (root / "home").c_str(), 1);
-        gui_test::reset_shared_state();
-        persk::main_clock.reset();
-        persk::clocks.clear();
-        persk::portable = 0;
-        dialogs = gui_test::scripted_dialogs::install();
-    }
-    void TearDown() override {
-        if (window) {
-            window->save_work = [] {};
-            window->endit();
-            program::finish(window);
-            gui_test::pump(20);
-        }
-        program::install_dialogs(nullptr);
-        fs::current_path(previous_folder);
-        std::error_code error;
-        fs::remove_all(root, error);
-    }
-    Mywin* begin_with(std::vector<std::string> words) {
-        args = std::move(words);
-        argv.clear();
-        for (auto& word : args) argv.push_back(word.data());
-        argv.push_back(nullptr);
-        window = program::begin(static_cast<int>(args.size()), argv.data());
-        if (window) {
-            window->timer.Stop();
-            window->timer2.Stop();
-        }
-        return window;
-    }
-    fs::path per_user() const { return root / "home" / "Merivane"; }
-
-    fs::path root;
-    fs::path previous_folder;
-    std::shared_ptr<gui_test::scripted_dialogs> dialogs;
-    Mywin* window = nullptr;
-    std::vector<std::string> args;
-    std::vector<char*> argv;
-};
+using start = gui_test::start_fixture;
 
 TEST_F(start, without_an_argument_the_main_screen_is_shown_in_the_per_user_folder) {
     ASSERT_NE(begin_with({"merivane"}), nullptr);
@@ -146,6 +102,38 @@ TEST_F(start, the_end_removes_our_pid_file_but_not_a_later_copys) {
     program::finish(window);
     window = nullptr;
     EXPECT_EQ(read_text(per_user() / "pid.pid"), "12345");
+}
+
+TEST_F(start, a_stored_main_clock_that_names_no_zone_gives_way_to_the_machines_zone) {
+    fs::create_directories(per_user());
+    dalvo::settings_record stored;
+    stored.clocks = {"Nowhere/Atlantis", "Europe/Paris"};
+    stored.main_clock = "Nowhere/Atlantis";
+    platform::paths::write_file_atomically(per_user() / "settings.dat", dalvo::codec::encode_settings(stored));
+    ASSERT_NE(begin_with({"merivane", "hidden"}), nullptr);
+    const std::string zone = platform::tz::machine_zone();
+    EXPECT_EQ(persk::main_clock, zone);
+    if (zone != "Europe/Paris") EXPECT_EQ(persk::clocks, (std::vector<std::string>{zone, "Europe/Paris"}));
+    ASSERT_TRUE(gui_test::pump_until([] { return program::workers::running() == 0; }));
+    // The upkeep and a pull go on as with any other main clock.
+    persk::event_record past;
+    past.year = 2000;
+    past.month = past.day = 1;
+    past.reminders = {false, false, false};
+    past.text = "Long ago.";
+    {
+        std::lock_guard lock(persk::events_mutex);
+        persk::events = {past, past};
+    }
+    EXPECT_NO_THROW(window->fix_events_work());
+    EXPECT_EQ(persk::events.size(), 0u);
+    {
+        std::lock_guard lock(persk::events_mutex);
+        persk::events = {past};
+    }
+    dalvo::sync();
+    ASSERT_TRUE(fs::exists(per_user() / "events.dat"));
+    EXPECT_TRUE(dalvo::codec::decode_events(platform::paths::read_file(per_user() / "events.dat"))->empty());
 }
 
 TEST_F(start, the_loader_reaches_the_window_and_the_window_work_it_asks_for_is_done) {

@@ -84,7 +84,7 @@ TEST(persk, fixed_lists_word_for_word) {
 
 TEST(persk, initial_values_and_their_kinds) {
     static_assert(std::is_same_v<decltype(persk::appvolume), double>);
-    static_assert(std::is_same_v<decltype(persk::format), int>);
+    static_assert(std::is_same_v<decltype(persk::format), std::atomic<int>>);  // the sync thread reads it
     static_assert(std::is_same_v<decltype(persk::show_seconds), bool>);
     static_assert(std::is_same_v<decltype(persk::event_notify), std::atomic<bool>>);
     static_assert(std::is_same_v<decltype(persk::last_reminder), int>);

@@ -34,31 +34,7 @@ nlohmann::ordered_json record_json(const persk::event_record& r) {
     return nlohmann::ordered_json::from_cbor(dalvo::codec::encode_events({r}))[0];
 }
 
-class store_data_files : public ::testing::Test {
-protected:
-    void SetUp() override {
-        store_test::reset_shared_state();
-        home_ = fs::path(temp_.path("")).parent_path();
-        setenv("XDG_DATA_HOME", (home_ / "data-home").c_str(), 1);
-        platform::protect::use_key_store(platform::protect::key_store::key_file);
-        platform::protect::set_key_file(home_ / "key");
-        folder_ = dalvo::data_folder();
-        fs::create_directories(folder_);
-        persk::path = folder_.string();
-    }
-    void TearDown() override {
-        store_test::reset_shared_state();
-    }
-
-    void write(const std::string& name, const std::string& bytes) {
-        platform::paths::write_file_atomically(folder_ / name, bytes);
-    }
-    std::string read(const std::string& name) { return platform::paths::read_file(folder_ / name); }
-
-    test_support::temp_folder temp_;
-    fs::path home_;
-    fs::path folder_;
-};
+class store_data_files : public store_test::data_folder_test {};
 
 TEST_F(store_data_files, the_data_folder_is_chosen_and_made) {
     EXPECT_EQ(dalvo::data_folder(), home_ / "data-home" / "Merivane");
@@ -332,7 +308,9 @@ TEST_F(store_data_files, a_damaged_file_of_each_kind_loses_only_itself) {
             write(file, damages[i]);
             store_test::reset_shared_state();
             dalvo::load_settings(folder_.string());
-            EXPECT_EQ(persk::events.size(), file == "events.dat" ? 0u : 1u) << file << " damage " << i;
+            // A whole list with a byte after it still gives its record.
+            const std::size_t events_left = file != "events.dat" || i == 3 ? 1u : 0u;
+            EXPECT_EQ(persk::events.size(), events_left) << file << " damage " << i;
             EXPECT_EQ(persk::alarms.size(), file == "alarms.dat" ? 0u : 1u) << file << " damage " << i;
             EXPECT_EQ(persk::notes.size(), file == "notes.dat" ? 0u : 1u) << file << " damage " << i;
             EXPECT_FALSE(persk::status.has_value());
@@ -368,6 +346,22 @@ TEST_F(store_data_files, alarms_set_before_the_loader_read_them_are_kept) {
     EXPECT_EQ(persk::alarms, (std::vector<persk::alarm_entry>{{"Stored.", 6, 0, 0}, {"Late.", 1, 2, 3}}));
 }
 
+TEST_F(store_data_files, events_added_before_the_loader_read_them_stay_after_the_stored_ones) {
+    auto stored = record(2030, 1, 1, 9, 0, "Same");
+    stored.category = "Stored";
+    persk::events = {stored, record(2030, 1, 2, 9, 0, "Later")};
+    dalvo::write_events_file();
+    // Added by the wizard or an import while the loader had not read events.dat yet.
+    auto added = record(2030, 1, 1, 9, 0, "Same");
+    added.category = "Added";
+    persk::events = {added};
+    dalvo::load_settings(folder_.string());
+    ASSERT_EQ(persk::events.size(), 3u);
+    EXPECT_EQ(persk::events[0].category, "Stored");
+    EXPECT_EQ(persk::events[1].category, "Added");
+    EXPECT_EQ(persk::events[2].text, "Later");
+}
+
 TEST_F(store_data_files, no_window_leaves_the_events_loaded_but_not_regrouped) {
     persk::events = {record(2030, 1, 2, 9, 0, "B"), record(2030, 1, 1, 9, 0, "A"), record(2030, 1, 1, 9, 0, "A")};
     dalvo::write_events_file();
@@ -379,13 +373,14 @@ TEST_F(store_data_files, no_window_leaves_the_events_loaded_but_not_regrouped) {
 }
 
 TEST_F(store_data_files, an_unusable_record_does_not_stop_the_loader) {
-    // A record that is no date cannot be ordered; the sign-in restore still runs.
+    // A record that is no date is left out; the others are ordered and the sign-in restore still runs.
     persk::countries = {"DE"};
-    persk::events = {record(2030, 2, 30, 9, 0, "Bad"), record(2030, 1, 1, 9, 0, "Good")};
+    persk::events = {record(2030, 2, 30, 9, 0, "Bad"), record(2030, 1, 2, 9, 0, "Good"), record(2030, 1, 1, 9, 0, "First")};
     dalvo::write_events_file();
     persk::events.clear();
     dalvo::load_settings(folder_.string());
-    EXPECT_EQ(persk::events.size(), 2u);
+    ASSERT_EQ(persk::events.size(), 2u);
+    EXPECT_EQ(persk::events[0].text, "First");
     EXPECT_TRUE(persk::localtz.has_value());
     EXPECT_FALSE(persk::cnames.empty());
     EXPECT_FALSE(persk::status.has_value());

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "dalvo/event_record.hpp"
 #include "persk/persk.hpp"
 #include "store_support.hpp"
@@ -37,6 +39,17 @@ TEST_F(store_event_record, hours_in_the_twenty_four_hour_format) {
     EXPECT_EQ(build(7, std::string("05")).minute, 5);
     EXPECT_THROW(build(std::string("seven")), std::invalid_argument);
     EXPECT_THROW(build(7, std::string("5 past")), std::invalid_argument);
+}
+
+// The Settings screen changes the format on the toolkit thread while a pull builds records on
+// the sync thread (ThreadSanitizer watches this one).
+TEST_F(store_event_record, the_hour_format_may_change_while_another_thread_builds_records) {
+    std::thread settings_button([] {
+        for (int press = 0; press < 2000; ++press) persk::format = press % 2 ? 12 : 24;
+    });
+    for (int pulled = 0; pulled < 2000; ++pulled) EXPECT_EQ(dalvo::stored_hour(std::string("07")), 7);
+    settings_button.join();
+    persk::format = 24;
 }
 
 TEST_F(store_event_record, fields_as_given_and_derived) {

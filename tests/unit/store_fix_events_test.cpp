@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <optional>
+
 #include <date/date.h>
 
 #include "dalvo/fix_events.hpp"
@@ -140,39 +143,72 @@ TEST_F(store_fix_events, a_failure_ends_the_pass_at_that_record) {
     EXPECT_EQ(list[2].datestr, "stale");
 }
 
-TEST_F(store_fix_events, the_shared_store_follows_the_main_clock) {
-    persk::main_clock = "UTC";
-    // Far past and far ahead, whatever the machine's own zone.
-    persk::events = {record(2000, 1, 1, 0, 0, "past"), record(2999, 1, 1, 0, 0, "ahead")};
-    dalvo::fix_events();
-    ASSERT_EQ(persk::events.size(), 1u);
-    EXPECT_EQ(persk::events[0].text, "ahead");
+// Sets the machine's zone ($TZ) for one test.
+class machine_zone {
+public:
+    explicit machine_zone(const std::string& zone) {
+        if (const char* old = std::getenv("TZ")) saved_ = old;
+        ::setenv("TZ", zone.c_str(), 1);
+    }
+    ~machine_zone() {
+        if (saved_) ::setenv("TZ", saved_->c_str(), 1);
+        else ::unsetenv("TZ");
+    }
 
-    persk::main_clock = "Nowhere/Atlantis";
-    EXPECT_THROW(dalvo::fix_events(), std::exception);
-    persk::main_clock.reset();
-    persk::events.clear();
-    EXPECT_NO_THROW(dalvo::fix_events());  // nothing to test, so no clock is needed
+private:
+    std::optional<std::string> saved_;
+};
+
+// A record `minutes` from now on the clock of `zone`.
+persk::event_record minutes_from_now(const std::string& zone, int minutes, const std::string& text) {
+    auto now = platform::tz::now_in(zone);
+    auto day = date::sys_days{date::year{now.year} / now.month / now.day};
+    auto then = day + std::chrono::hours{now.hour} + std::chrono::minutes{now.minute + minutes};
+    auto then_day = date::floor<date::days>(then);
+    date::year_month_day ymd{then_day};
+    date::hh_mm_ss time{then - then_day};
+    return record(int(ymd.year()), int(unsigned(ymd.month())), int(unsigned(ymd.day())), int(time.hours().count()),
+                  int(time.minutes().count()), text);
 }
 
-TEST_F(store_fix_events, the_past_test_follows_the_zone_of_the_main_clock) {
-    // An hour ago on the clocks of Kiritimati (UTC+14) is still tomorrow-ish on Pago Pago (UTC-11).
-    auto an_hour_ago = [](const std::string& zone) {
-        auto now = platform::tz::now_in(zone);
-        auto day = date::sys_days{date::year{now.year} / now.month / now.day};
-        auto then = day + std::chrono::hours{now.hour} + std::chrono::minutes{now.minute} - std::chrono::hours{1};
-        auto then_day = date::floor<date::days>(then);
-        date::year_month_day ymd{then_day};
-        date::hh_mm_ss time{then - then_day};
-        return record(int(ymd.year()), int(unsigned(ymd.month())), int(unsigned(ymd.day())), int(time.hours().count()),
-                      int(time.minutes().count()), zone);
-    };
-    for (const char* zone : {"Pacific/Kiritimati", "Pacific/Pago_Pago"}) {
-        persk::main_clock = zone;
-        persk::events = {an_hour_ago("Pacific/Kiritimati")};
-        dalvo::fix_events();
-        EXPECT_EQ(persk::events.size(), std::string(zone) == "Pacific/Kiritimati" ? 0u : 1u) << zone;
+TEST_F(store_fix_events, the_shared_store_follows_the_machines_clock_whatever_the_main_clock) {
+    machine_zone utc("UTC");
+    for (const std::optional<std::string>& main : {std::optional<std::string>("UTC"),
+                                                   std::optional<std::string>("Nowhere/Atlantis"),
+                                                   std::optional<std::string>()}) {
+        persk::main_clock = main;
+        persk::events = {record(2000, 1, 1, 0, 0, "past"), record(2999, 1, 1, 0, 0, "ahead")};
+        EXPECT_NO_THROW(dalvo::fix_events());
+        ASSERT_EQ(persk::events.size(), 1u);
+        EXPECT_EQ(persk::events[0].text, "ahead");
     }
+}
+
+TEST_F(store_fix_events, a_main_clock_ahead_of_the_machines_removes_no_event_before_it_happens) {
+    // The machine keeps UTC; Tokyo is nine hours ahead, so there the events below lie in the past.
+    machine_zone utc("UTC");
+    persk::main_clock = "Asia/Tokyo";
+    persk::events = {minutes_from_now("UTC", 120, "in two hours"), minutes_from_now("UTC", -120, "two hours ago")};
+    dalvo::fix_events();
+    ASSERT_EQ(persk::events.size(), 1u);
+    EXPECT_EQ(persk::events[0].text, "in two hours");
+
+    // Behind the machine's zone the other way round: nothing past on the machine's clock stays.
+    machine_zone kiritimati("Pacific/Kiritimati");
+    persk::main_clock = "Pacific/Pago_Pago";
+    persk::events = {minutes_from_now("Pacific/Kiritimati", -60, "an hour ago here")};
+    dalvo::fix_events();
+    EXPECT_TRUE(persk::events.empty());
+}
+
+TEST_F(store_fix_events, a_repeating_record_with_no_occurrence_left_in_the_calendar_goes_alone) {
+    auto list = pass({record(9999, 6, 1, 9, 0, "yearly", {1, 0, 0, 0, 0}), record(9999, 12, 31, 23, 0, "daily", {0, 0, 1, 0, 0}),
+                      record(9999, 12, 31, 22, 0, "past")},
+                     at(9999, 12, 31, 22, 30));
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_EQ(list[0].text, "daily");
+    list = pass(list, at(9999, 12, 31, 23, 30));
+    EXPECT_TRUE(list.empty());
 }
 
 TEST_F(store_fix_events, dif_in_whole_seconds_either_way) {

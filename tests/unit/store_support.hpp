@@ -1,6 +1,7 @@
 // Helpers shared by the event store tests: records, a stand-in main window, a fresh folder.
 #pragma once
 
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <mutex>
@@ -9,9 +10,15 @@
 #include <vector>
 
 
+#include <gtest/gtest.h>
+
+#include "dalvo/data_folder.hpp"
 #include "persk/persk.hpp"
-#include "unit/support/local_time.hpp"
+#include "platform/paths.hpp"
+#include "platform/protect.hpp"
 #include "platform/timezones.hpp"
+#include "unit/support/local_time.hpp"
+#include "unit/support/temp_folder.hpp"
 
 namespace store_test {
 
@@ -86,5 +93,31 @@ inline void reset_shared_state() {
     persk::bong = "Never.";
     persk::portable = 0;
 }
+
+// A fresh per-user data folder of its own and a key file for auth.dat, with the shared values
+// at their first state.
+class data_folder_test : public ::testing::Test {
+protected:
+    void SetUp() override {
+        reset_shared_state();
+        home_ = std::filesystem::path(temp_.path("")).parent_path();
+        ::setenv("XDG_DATA_HOME", (home_ / "data-home").c_str(), 1);
+        platform::protect::use_key_store(platform::protect::key_store::key_file);
+        platform::protect::set_key_file(home_ / "key");
+        folder_ = dalvo::data_folder();
+        std::filesystem::create_directories(folder_);
+        persk::path = folder_.string();
+    }
+    void TearDown() override { reset_shared_state(); }
+
+    void write(const std::string& name, const std::string& bytes) {
+        platform::paths::write_file_atomically(folder_ / name, bytes);
+    }
+    std::string read(const std::string& name) { return platform::paths::read_file(folder_ / name); }
+
+    test_support::temp_folder temp_;
+    std::filesystem::path home_;
+    std::filesystem::path folder_;
+};
 
 }  // namespace store_test

@@ -193,6 +193,10 @@ TEST(google_record, fails_without_the_parts_an_event_needs) {
         {"organiser without email", [](nlohmann::json& i) { i["organizer"] = {{"displayName", "X"}}; }},
         {"no id", [](nlohmann::json& i) { i.erase("id"); }},
         {"impossible date", [](nlohmann::json& i) { i["start"] = {{"date", "2031-02-30"}}; }},
+        {"a year past the calendar", [](nlohmann::json& i) { i["start"] = {{"date", "10000-01-01"}}; }},
+        // The store's own test of a record: no date can take a step longer than the calendar twice.
+        {"a step longer than the calendar",
+         [](nlohmann::json& i) { i["recurrence"] = {"RRULE:FREQ=YEARLY;INTERVAL=20000"}; }},
         {"attendee without email", [](nlohmann::json& i) { i["attendees"] = {{{"responseStatus", "accepted"}}}; }},
         {"own entry without answer", [](nlohmann::json& i) { i["attendees"] = {{{"email", calendar_id}}}; }},
     };
@@ -265,4 +269,14 @@ TEST(outlook_record, maps_the_recurrence_to_repeat_steps) {
         EXPECT_EQ(dalvo::outlook_record(event, work_calendar()).repeat, r.expected)
             << r.frequency << " " << r.interval;
     }
+}
+
+TEST(outlook_record, an_event_the_store_may_not_keep_is_refused) {
+    dalvo::cloud::outlook_event long_step = outlook();
+    long_step.recurrence = dalvo::cloud::outlook_recurrence{"yearly", 20000};
+    EXPECT_ANY_THROW(dalvo::outlook_record(long_step, work_calendar()));
+    dalvo::cloud::outlook_event no_such_day = outlook();
+    no_such_day.day = 31;
+    no_such_day.month = 4;
+    EXPECT_ANY_THROW(dalvo::outlook_record(no_such_day, work_calendar()));
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <chrono>
+#include <optional>
 #include <stdexcept>
 #include <vector>
 
@@ -158,10 +159,10 @@ wall_start as_wall(const platform::tz::local_time& local) {
     return {local.year, local.month, local.day, local.hour, local.minute};
 }
 
-// Where the store's check of an impossible record belongs: a pulled record that cannot be a
-// calendar date and time is not stored.
+// A pulled record the store may not keep (no such date and time, an impossible repetition) is
+// left out of the pull, as the store's other routes leave it out.
 persk::event_record checked(persk::event_record record) {
-    check_date_time(record.year, record.month, record.day, record.hour, record.minute);
+    if (const std::optional<std::string> fault = record_fault(record)) throw std::invalid_argument(*fault);
     return record;
 }
 

@@ -184,7 +184,7 @@ google_pass pull_google(cloud::google_calendar_client& service, const std::vecto
 // all under the store's lock, so no other writer sees a half-done pass. True when the new-event
 // sound is due.
 bool store_in_events(pull_result pulled, long long pull_start) {
-    const platform::tz::local_time present = main_clock_time()();
+    const platform::tz::local_time present = local_clock()();
     const wall_clock now = [&present] { return present; };
     std::lock_guard lock(persk::events_mutex);
     std::vector<persk::event_record> next = persk::events;
