@@ -95,6 +95,8 @@ public:
     // Milliseconds to just after the turn of the next second, where every pass lands.
     static int next_tick_delay();
     void wake_up();
+    // Whether the Main Screen is shown and no other screen or sub-screen is.
+    bool main_screen_alone() const;
     void fire_due_alarms(const platform::tz::local_time& reading);
     void chime(int minute);
     void scan_reminders(const platform::tz::local_time& reading);

@@ -201,11 +201,23 @@ void Mywin::wake_up() {
     // Removed first: a request that cannot be removed shows nothing and is met again next pass.
     if (!std::filesystem::remove(request, error) || error) return;
     try {
-        showpanel(mainpanel);
+        // Left on the Main Screen alone, the window is only shown again: the focus comes back to
+        // where it was as the window becomes active, and a screen reader names the window first.
+        // A switch would move the focus before that, and the window would go unnamed.
+        if (!main_screen_alone()) showpanel(mainpanel);
+        Show();
         Raise();
     } catch (const std::exception&) {
     }
 }
+bool Mywin::main_screen_alone() const {
+    if (persk::which != "Main Screen.") return false;
+    for (const wxWindow* child : GetChildren()) {
+        if (child != mainpanel && !child->IsTopLevel() && child->IsShown()) return false;
+    }
+    return mainpanel->IsShown();
+}
+
 void Mywin::fire_due_alarms(const platform::tz::local_time& reading) {
     const long long now = wall_seconds(reading);
     const std::optional<long long> previous = last_alarm_pass_;

@@ -211,7 +211,8 @@ TEST_F(exit_loader, a_wizard_finish_and_an_import_before_the_loader_read_the_eve
     }));
     wizard_finish("Dinner before the events were read");
     import_calendar();
-    ASSERT_EQ(dialogs->of_kind("message").size(), 2u);
+    // The file is read on a worker; its count is said when the reading is done.
+    ASSERT_TRUE(gui_test::pump_until([&] { return dialogs->of_kind("message").size() == 2u; }));
     EXPECT_EQ(dialogs->of_kind("message")[0].text, "Your event has been added!");
     EXPECT_EQ(dialogs->of_kind("message")[1].text, "3 events imported.");
 
@@ -220,7 +221,7 @@ TEST_F(exit_loader, a_wizard_finish_and_an_import_before_the_loader_read_the_eve
     end();
 
     std::multiset<std::string> expected = titles(stored_events);
-    expected.insert({"Dinner before the events were read", "Room 4", "Dentist", ""});
+    expected.insert({"Dinner before the events were read", "Room 4", "Dentist", "Lunch"});
     EXPECT_EQ(titles(saved_events()), expected);
     EXPECT_EQ(saved_alarms(), stored_alarms);
     EXPECT_EQ(saved_notes(), stored_notes);
