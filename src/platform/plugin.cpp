@@ -35,7 +35,13 @@ std::string folder() {
 library::library(const std::string& name) : handle_(nullptr), entry_(nullptr) {
     const std::string file = (std::filesystem::path(folder()) / ("libmerivane_" + name + ".so")).string();
     // Local: the plugin's libraries stay out of the symbol lookup of everything else.
-    handle_ = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
+    int mode = RTLD_NOW | RTLD_LOCAL;
+#ifdef MERIVANE_SANITIZED
+    // A sanitizer reads an unloaded library's memory as lost and cannot name its code: under one,
+    // a plugin let go stays mapped.
+    mode |= RTLD_NODELETE;
+#endif
+    handle_ = dlopen(file.c_str(), mode);
     if (!handle_) {
         const char* reason = dlerror();
         throw load_error("cannot load " + file + ": " + (reason ? reason : "unknown error"));

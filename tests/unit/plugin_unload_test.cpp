@@ -21,6 +21,9 @@ bool mapped(const std::string& library) {
 }  // namespace
 
 TEST(plugins, the_start_check_of_the_sound_output_leaves_no_sound_library_loaded_and_a_stream_keeps_it) {
+#ifdef MERIVANE_SANITIZED
+    GTEST_SKIP() << "sanitizer builds keep every plugin mapped";
+#endif
     ASSERT_FALSE(mapped("libSDL2_mixer")) << "loaded before the check";
     platform::open_audio();
     for (const char* library : {"libmerivane_audio.so", "libSDL2_mixer", "libSDL2-2.0", "libcurl", "libical"})

@@ -1,6 +1,7 @@
 // The sound plugin: platform's sound streams played with SDL2_mixer.
 #include <algorithm>
 #include <mutex>
+#include <new>
 #include <stdexcept>
 #include <vector>
 
@@ -26,7 +27,10 @@ struct mixer {
 };
 
 mixer& the_mixer() {
-    static auto* instance = new mixer;
+    // In static storage rather than on the heap: when the plugin is let go after the start's
+    // check, nothing of it is left behind.
+    alignas(mixer) static unsigned char storage[sizeof(mixer)];
+    static mixer* instance = new (storage) mixer;
     return *instance;
 }
 
@@ -63,7 +67,7 @@ void close_output(mixer& m) {
     // Mix_OpenAudio starts the audio subsystem when it is not running; stopping it here lets the
     // next open begin from the same state.
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    m.taken.clear();
+    std::vector<bool>().swap(m.taken);  // its memory too: the plugin may be let go next
     m.open = false;
 }
 
