@@ -2,6 +2,7 @@
 // sub-screen, with every other screen and sub-screen opened from it.
 #include <fstream>
 
+#include <wx/weakref.h>
 #include <wx/uiaction.h>
 
 #include "fakes/fake_google.hpp"
@@ -87,6 +88,8 @@ TEST_F(subscreens, real_keys_from_a_day_view_through_the_wizard_to_a_second_day_
     keys.Char(WXK_RETURN);
     ASSERT_TRUE(gui_test::pump_until([&] { return window->apanel && window->apanel->IsShown(); }));
     wxWindow* first_day = window->apanel;
+    // Freed panels leave their address to the next one: whether it went is asked of a weak reference.
+    wxWeakRef<wxWindow> first_day_alive(first_day);
     gui_test::pump_until([&] { return wxWindow::FindFocus() == window->a; });
     keys.Char('n', wxMOD_ALT);
     ASSERT_TRUE(gui_test::pump_until([&] { return window->p2 && window->p2->IsShown(); }));
@@ -110,7 +113,7 @@ TEST_F(subscreens, real_keys_from_a_day_view_through_the_wizard_to_a_second_day_
     ASSERT_TRUE(gui_test::pump_until([&] { return wxWindow::FindFocus() == window->days; }));
     keys.Char(WXK_RETURN);
     ASSERT_TRUE(gui_test::pump_until([&] { return window->apanel && window->apanel->IsShown(); }));
-    EXPECT_NE(window->apanel, first_day);
+    EXPECT_FALSE(first_day_alive) << "the first day view is freed";
     expect_one_shown_and_no_orphan("the second day view");
 
     // Its Close leaves the Calendar screen alone on the window.

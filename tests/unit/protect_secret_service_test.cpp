@@ -43,8 +43,11 @@ protected:
     void SetUp() override {
         key_file = folder.path("config/Merivane/key");
         protect::set_key_file(key_file);
-        protect::set_time_limit(std::chrono::milliseconds(500));
+        // Generous where the service answers: a slow machine must not make it late.
+        protect::set_time_limit(std::chrono::seconds(10));
     }
+    // Short where the service never answers, so those cases end soon.
+    static void expect_no_answer() { protect::set_time_limit(std::chrono::milliseconds(500)); }
     void TearDown() override {
         protect::set_time_limit(std::chrono::seconds(10));
         protect::use_key_store(protect::key_store::automatic);
@@ -95,6 +98,7 @@ TEST_F(protect_with_service, whichever_store_sealed_the_data_opens_it) {
 }
 
 TEST_F(protect_with_service, a_service_that_never_answers_gives_way_to_the_key_file) {
+    expect_no_answer();
     service->set_behaviour(behaviour::never_answers);
     next_start();
     const std::string blob = protect::protect(secret);  // ends at the time limit
@@ -108,6 +112,7 @@ TEST_F(protect_with_service, a_service_that_never_answers_gives_way_to_the_key_f
 }
 
 TEST_F(protect_with_service, a_prompt_nobody_answers_ends_at_the_time_limit) {
+    expect_no_answer();
     service->set_behaviour(behaviour::prompt_never_answered);
     next_start();
     const std::string blob = protect::protect(secret);
@@ -120,6 +125,7 @@ TEST_F(protect_with_service, a_prompt_nobody_answers_ends_at_the_time_limit) {
 }
 
 TEST_F(protect_with_service, a_prompt_that_does_not_end_even_when_dismissed_is_left_behind) {
+    expect_no_answer();
     service->set_behaviour(behaviour::prompt_never_ends);
     next_start();
     const std::string blob = protect::protect(secret);
@@ -131,6 +137,7 @@ TEST_F(protect_with_service, a_prompt_that_does_not_end_even_when_dismissed_is_l
 }
 
 TEST_F(protect_with_service, the_secret_service_alone_fails_when_it_never_answers) {
+    expect_no_answer();
     service->set_behaviour(behaviour::never_answers);
     protect::use_key_store(protect::key_store::secret_service);
     EXPECT_THROW(protect::protect(secret), protect::protect_error);
