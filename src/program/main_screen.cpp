@@ -17,6 +17,7 @@ const int centre_row = program::row_flags;
 
 void Mywin::setup_main() {
     mainpanel = new wxPanel(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxWANTS_CHARS);
+    mainpanel->SetBackgroundStyle(wxBG_STYLE_SYSTEM);
     mainpanel->SetBackgroundColour("white");
     auto* box = new wxBoxSizer(wxVERTICAL);
     auto* top = new wxBoxSizer(wxHORIZONTAL);

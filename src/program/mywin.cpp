@@ -65,6 +65,7 @@ Mywin::Mywin(wxWindow* parent, const wxString& title, screens_at when)
     persk::frame = this;
     Create(parent, wxID_ANY, title, wxDefaultPosition, wxSize(350, 250), wxDEFAULT_FRAME_STYLE);
     SetName("Merivane.");
+    SetBackgroundStyle(wxBG_STYLE_SYSTEM);
     platform::show_keyboard_focus(this);
     platform::announce_when_shown(this);
     ids_.new_event = NewControlId();
