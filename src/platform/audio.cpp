@@ -1,7 +1,13 @@
 #include "platform/audio.hpp"
 
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
+#include <filesystem>
 
 #include "platform/audio_plugin.hpp"
 #include "platform/plugin.hpp"
@@ -26,20 +32,102 @@ const table& player() {
     }
 }
 
-}  // namespace
-
-void open_audio() {
-    std::string error;
-    bool opened = false;
+bool check_here(std::string& error) {
     try {
         // Loaded for the check alone and let go again: a run that plays nothing keeps no sound
         // library mapped. A stream made meanwhile holds the plugin on its own.
         plugin::library once("audio");
-        opened = once.entry<table>().check_output(error);
+        return once.entry<table>().check_output(error);
     } catch (const plugin::load_error& failure) {
         error = std::string("the sound output cannot be loaded: ") + failure.what();
+        return false;
     }
-    if (!opened) throw audio_error(error);
+}
+
+// The check in a child process that ends right after it: the output is left for the exit to close.
+bool check_before_exit(std::string& error) {
+    try {
+        return player().open_output_and_keep_it(error);
+    } catch (const audio_error& failure) {
+        error = failure.what();
+        return false;
+    }
+}
+
+// A child made by fork may only load libraries when no other thread could hold a lock at the fork.
+bool single_threaded() {
+    std::error_code error;
+    std::filesystem::directory_iterator task("/proc/self/task", error);
+    if (error) return false;
+    int threads = 0;
+    for (; task != std::filesystem::directory_iterator(); task.increment(error)) {
+        if (error || ++threads > 1) return false;
+    }
+    return threads == 1;
+}
+
+}  // namespace
+
+void open_audio() {
+    std::string error;
+    if (!check_here(error)) throw audio_error(error);
+}
+
+output_check::output_check() {
+    int ends[2];
+    if (single_threaded() && pipe2(ends, O_CLOEXEC) == 0) {
+        const pid_t child = fork();
+        if (child == 0) {
+            close(ends[0]);
+            std::string error;
+            const bool opened = check_before_exit(error);
+            for (std::size_t sent = 0; !opened && sent < error.size();) {
+                const ssize_t wrote = write(ends[1], error.data() + sent, error.size() - sent);
+                if (wrote < 0 && errno == EINTR) continue;
+                if (wrote <= 0) break;
+                sent += static_cast<std::size_t>(wrote);
+            }
+            // Nothing of the parent's (buffers, exit handlers) runs twice.
+            _exit(opened ? 0 : 1);
+        }
+        close(ends[1]);
+        if (child > 0) {
+            child_ = child;
+            answer_ = ends[0];
+            return;
+        }
+        close(ends[0]);
+    }
+    opened_ = check_here(error_);
+}
+
+output_check::~output_check() { wait_for_child(); }
+
+void output_check::wait_for_child() {
+    if (child_ < 0) return;
+    char buffer[512];
+    for (;;) {
+        const ssize_t got = read(answer_, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) break;
+        error_.append(buffer, static_cast<std::size_t>(got));
+    }
+    close(answer_);
+    int status = 0;
+    while (waitpid(child_, &status, 0) < 0 && errno == EINTR) {
+    }
+    opened_ = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    if (!opened_ && error_.empty()) {
+        error_ = WIFSIGNALED(status) ? "the sound check ended with signal " + std::to_string(WTERMSIG(status))
+                                     : "the sound check failed";
+    }
+    child_ = -1;
+    answer_ = -1;
+}
+
+void output_check::result() {
+    wait_for_child();
+    if (!opened_) throw audio_error(error_);
 }
 
 bool sound_output_is_open() {

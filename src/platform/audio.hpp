@@ -15,6 +15,28 @@ struct audio_error : std::runtime_error {
 // the last one to go closes it. Leaves signal handling to the program.
 void open_audio();
 
+// The same check made beside other start-up work: in a short-lived child process while this
+// process has no other thread (so the sound libraries are neither loaded nor kept mapped here
+// before the first sound plays), else here at once as open_audio() does.
+class output_check {
+public:
+    output_check();
+    // Waits for a child whose result was never asked for.
+    ~output_check();
+    output_check(const output_check&) = delete;
+    output_check& operator=(const output_check&) = delete;
+
+    // Waits for the check's end; throws audio_error when the output cannot be opened.
+    void result();
+
+private:
+    void wait_for_child();
+    int child_ = -1;
+    int answer_ = -1;  // read end of the pipe that carries the child's error text
+    bool opened_ = false;
+    std::string error_;
+};
+
 // Whether the output is open now.
 bool sound_output_is_open();
 

@@ -10,6 +10,9 @@ struct table {
     // Opens the output once to see that it can be, and closes it again unless a stream lives.
     // With no stream alive the sound library is left as it was before, so the plugin may go.
     bool (*check_output)(std::string& error);
+    // Opens the output and leaves it open: the check of a process that ends right after, for
+    // which waiting for the output to close would only delay the answer.
+    bool (*open_output_and_keep_it)(std::string& error);
     bool (*output_is_open)();
     // A loaded sound; null with the reason in `error`.
     void* (*open_stream)(const std::string& file, std::string& error);

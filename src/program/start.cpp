@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include <wx/app.h>
+#include <wx/event.h>
 #include <wx/init.h>
 
 #include "dalvo/data_files.hpp"
@@ -89,8 +90,12 @@ void ensure_application(int argc, char** argv) {
     wxTheApp->CallOnInit();
 }
 
-Mywin* begin(int argc, char** argv) {
+Mywin* begin(int argc, char** argv, platform::output_check* sound_check) {
     ensure_application(argc, argv);
+    // No window of ours asks for idle or update-UI events: after every event the toolkit would
+    // otherwise offer both to each of the window's controls, on a window that is up all day.
+    wxIdleEvent::SetMode(wxIDLE_PROCESS_SPECIFIED);
+    wxUpdateUIEvent::SetMode(wxUPDATE_UI_PROCESS_SPECIFIED);
     const std::filesystem::path folder = dalvo::choose_data_folder();
     std::error_code error;
     if (std::filesystem::is_directory(folder, error)) {
@@ -108,6 +113,15 @@ Mywin* begin(int argc, char** argv) {
     }
     auto* window = new Mywin(nullptr, wx("Merivane Version " + persk::version + ". By Tolbrek."),
                              Mywin::screens_at::main_first);
+    if (sound_check) {
+        // The check ran while the toolkit started and the window was made; a start without sound fails.
+        try {
+            sound_check->result();
+        } catch (...) {
+            window->Destroy();
+            throw;
+        }
+    }
     persk::cl = window;
     // A folder found unusable above is told of here, once the window exists.
     watch_for_unwritable_folder();
@@ -125,8 +139,8 @@ Mywin* begin(int argc, char** argv) {
     return window;
 }
 
-void main(int argc, char** argv) {
-    Mywin* window = begin(argc, argv);
+void main(int argc, char** argv, platform::output_check* sound_check) {
+    Mywin* window = begin(argc, argv, sound_check);
     if (window) {
         wxTheApp->OnRun();
         finish(window);
@@ -136,8 +150,8 @@ void main(int argc, char** argv) {
 }
 
 void start(int argc, char** argv) {
-    platform::open_audio();
-    main(argc, argv);
+    platform::output_check sound_check;
+    main(argc, argv, &sound_check);
 }
 
 }  // namespace program

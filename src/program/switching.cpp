@@ -44,7 +44,8 @@ void Mywin::retire_subscreen(wxWindow* panel) {
 }
 
 void Mywin::changescreen_to(const std::string& name) {
-    build_other_screens();
+    // The start shows the Main Screen before the other four are built; any other screen needs them.
+    if (name != persk::screens[0]) build_other_screens();
     if (persk::which == name) return;
     persk::which = name;
     // Exactly one screen or sub-screen is shown: whatever sub-screen is open closes.
@@ -54,7 +55,9 @@ void Mywin::changescreen_to(const std::string& name) {
         {"Main Screen.", mainpanel, info1}, {"Clock.", timepanel, info2},     {"Calendar.", calendarpanel, info3},
         {"Events.", eventspanel, info4},    {"Settings.", settingspanel, info5},
     };
-    for (const screen& each : screens) each.panel->Hide();
+    for (const screen& each : screens) {
+        if (each.panel) each.panel->Hide();
+    }
     for (long k = 0; k < 5; ++k) {
         if (screens[k].name != name) continue;
         wxPanel* panel = screens[k].panel;

@@ -2,6 +2,8 @@
 #include "program/mywin.hpp"
 
 void Mywin::nes(wxCommandEvent&) {
+    // Alt+N may come before the other screens are built after the start.
+    build_other_screens();
     // The wizard is the one thing shown: an open sub-screen closes, and the five screens hide.
     close_subscreens();
     for (wxPanel* panel : {mainpanel, timepanel, calendarpanel, eventspanel, settingspanel}) panel->Hide();

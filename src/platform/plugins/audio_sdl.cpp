@@ -127,6 +127,17 @@ bool check_output(std::string& error) {
     return error.empty();
 }
 
+bool open_output_and_keep_it(std::string& error) {
+    auto& m = the_mixer();
+    std::lock_guard lock(m.mutex);
+    try {
+        open_output(m);
+    } catch (const audio_error& failure) {
+        error = failure.what();
+    }
+    return error.empty();
+}
+
 bool output_is_open() {
     auto& m = the_mixer();
     std::lock_guard lock(m.mutex);
@@ -192,8 +203,8 @@ void stop(void* opened) {
 
 bool is_playing(void* opened) { return Mix_Playing(static_cast<stream*>(opened)->channel) != 0; }
 
-const platform::audio_plugin::table operations{check_output, output_is_open, open_stream, close_stream,
-                                               set_volume,   play,           stop,        is_playing};
+const platform::audio_plugin::table operations{check_output, open_output_and_keep_it, output_is_open, open_stream,
+                                               close_stream, set_volume, play, stop, is_playing};
 
 }  // namespace
 
