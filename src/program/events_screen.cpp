@@ -104,6 +104,7 @@ std::string Mywin::focused_view() {
 
 void Mywin::change_view(const std::string& view) {
     dalvo::sort_events();
+    if (!categories) return;  // the Events screen, once built, groups the store as it is then
     std::vector<std::string> groups;
     {
         std::lock_guard lock(persk::events_mutex);

@@ -78,11 +78,7 @@ Mywin::Mywin(wxWindow* parent, const wxString& title, screens_at when)
 
     setup_main();
     persk::token = guard_number();
-    if (when == screens_at::once) {
-        build_other_screens();
-    } else {
-        CallAfter([this] { build_other_screens(); });
-    }
+    if (when == screens_at::once) build_other_screens();
     Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent&) { endit(); });
     vantrel::run("Merivane", persk::version, persk::portable.load());
 }
@@ -135,7 +131,6 @@ bool Mywin::on_ui(std::function<void()> work) {
             std::lock_guard lock(ui_mutex_);
             if (ui_closed_) return false;
         }
-        build_other_screens();
         work();
         return true;
     }
@@ -153,7 +148,6 @@ bool Mywin::on_ui(std::function<void()> work) {
             ui_pending_.remove(request);
         }
         try {
-            build_other_screens();
             request->work();
             request->finish(ui_request::state::done);
         } catch (...) {

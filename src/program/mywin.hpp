@@ -38,13 +38,14 @@ std::shared_ptr<platform::sound_stream> start_alert_sound(const std::string& fil
 
 class Mywin : public wxFrame, public persk::main_window {
 public:
-    // How the constructor builds the screens: all five at once, or the Main Screen first and the
-    // other four once the window has had its first chance to show (so nothing stands between the
-    // start and the first shown screen).
+    // How the constructor builds the screens: all five at once, or the Main Screen alone and the
+    // other four on their first need (nothing stands between the start and the first shown
+    // screen, and a run spent on the Main Screen holds none of the others' lists).
     enum class screens_at { once, main_first };
     Mywin(wxWindow* parent, const wxString& title, screens_at when = screens_at::once);
     // Builds the four screens after the Main Screen unless they are built; every way to them
-    // (a switch, window work of a worker, the tick) comes through here first.
+    // (a switch, the wizard) comes through here first. The tick and the workers' window work
+    // leave unbuilt screens alone: each fills itself from the store as it is built.
     void build_other_screens();
     ~Mywin() override;
 

@@ -110,7 +110,6 @@ void Mywin::handle_time(wxTimerEvent&) {
 }
 
 void Mywin::tick_pass() {
-    build_other_screens();
     wake_up();
     fire_due_alarms(read_clock());
     let_finished_sounds_go();

@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "dalvo/codec.hpp"
+#include "dalvo/dates.hpp"
 #include "dalvo/sync/sync.hpp"
 #include "gui/support/pump.hpp"
 #include "gui/support/scripted_dialogs.hpp"
@@ -140,6 +141,58 @@ TEST_F(start, the_loader_reaches_the_window_and_the_window_work_it_asks_for_is_d
     ASSERT_NE(begin_with({"merivane", "hidden"}), nullptr);
     // The loader regroups the screens through the window; it finishes once the toolkit serves it.
     EXPECT_TRUE(gui_test::pump_until([] { return program::workers::running() == 0; }));
+}
+
+TEST_F(start, a_run_on_the_main_screen_builds_no_other_screen_until_one_is_asked_for) {
+    // Events far ahead, so the minute's upkeep keeps them.
+    const auto stored_event = [](int day, const std::string& text) {
+        persk::event_record record;
+        record.year = 2091;
+        record.month = 3;
+        record.day = day;
+        record.hour = 9;
+        record.category = "Work";
+        record.alarmtype = "Single.";
+        record.reminders = {false, false, false};
+        record.datestr = dalvo::date_text(2091, 3, day);
+        record.text = text;
+        return record;
+    };
+    fs::create_directories(per_user());
+    platform::paths::write_file_atomically(
+        per_user() / "events.dat",
+        dalvo::codec::encode_events({stored_event(5, "Dentist"), stored_event(7, "Review")}));
+    ASSERT_NE(begin_with({"merivane"}), nullptr);
+    ASSERT_TRUE(gui_test::pump_until([] { return program::workers::running() == 0; }));
+    ASSERT_EQ(persk::events.size(), 2u);
+    // The loader's regrouping and the tick's minute pass, while the Main Screen is all there is.
+    for (int pass = 0; pass < 3; ++pass) {
+        persk::last_reminder = -1;
+        window->tick_pass();
+        gui_test::pump(5);
+    }
+    EXPECT_EQ(window->timepanel, nullptr);
+    EXPECT_EQ(window->calendarpanel, nullptr);
+    EXPECT_EQ(window->eventspanel, nullptr);
+    EXPECT_EQ(window->settingspanel, nullptr);
+    EXPECT_TRUE(window->mainpanel->IsShown());
+
+    // The first switch builds them, filled from the store as it is now.
+    window->changescreen_to("Events.");
+    gui_test::pump(5);
+    ASSERT_NE(window->eventspanel, nullptr);
+    EXPECT_TRUE(window->eventspanel->IsShown());
+    EXPECT_FALSE(window->mainpanel->IsShown());
+    for (wxWindow* other : {static_cast<wxWindow*>(window->timepanel), static_cast<wxWindow*>(window->calendarpanel),
+                            static_cast<wxWindow*>(window->settingspanel)}) {
+        ASSERT_NE(other, nullptr);
+        EXPECT_FALSE(other->IsShown());
+    }
+    ASSERT_EQ(window->categories->GetItemCount(), 2);
+    EXPECT_EQ(program::utf8(window->categories->GetItemText(0)), dalvo::date_text(2091, 3, 5));
+    EXPECT_EQ(program::utf8(window->categories->GetItemText(1)), dalvo::date_text(2091, 3, 7));
+    ASSERT_EQ(window->events->GetItemCount(), 1);
+    EXPECT_NE(program::utf8(window->events->GetItemText(0)).find("Dentist"), std::string::npos);
 }
 
 }  // namespace
