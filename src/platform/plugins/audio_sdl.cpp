@@ -71,24 +71,14 @@ void close_output(mixer& m) {
     m.open = false;
 }
 
-// A new stream keeps the output open until it is let go.
-void hold_output() {
-    release_sdl_thread_data_at_thread_end();
-    auto& m = the_mixer();
-    std::lock_guard lock(m.mutex);
-    open_output(m);
-    ++m.streams;
-}
-
 void let_go_of_output() {
     auto& m = the_mixer();
     std::lock_guard lock(m.mutex);
     if (--m.streams == 0) close_output(m);
 }
 
-int take_channel() {
-    auto& m = the_mixer();
-    std::lock_guard lock(m.mutex);
+// Called with the mixer locked.
+int take_channel(mixer& m) {
     auto free = std::find(m.taken.begin(), m.taken.end(), false);
     if (free == m.taken.end()) {
         auto count = std::max<std::size_t>(8, m.taken.size() * 2);
@@ -150,8 +140,13 @@ struct stream {
 };
 
 void* open_stream(const std::string& file, std::string& error) {
+    release_sdl_thread_data_at_thread_end();
+    auto& m = the_mixer();
+    // Decoded under the lock: SDL chooses its format converters at the first conversion of the
+    // process without a lock of its own, and two first loads at once could find none.
+    std::lock_guard lock(m.mutex);
     try {
-        hold_output();
+        open_output(m);
     } catch (const audio_error& failure) {
         error = failure.what();
         return nullptr;
@@ -167,10 +162,12 @@ void* open_stream(const std::string& file, std::string& error) {
         if (!chunk) error = "cannot load the sound " + file + ": " + Mix_GetError();
     }
     if (!chunk) {
-        let_go_of_output();
+        if (m.streams == 0) close_output(m);
         return nullptr;
     }
-    return new stream{chunk, take_channel()};
+    // The new stream keeps the output open until it is let go.
+    ++m.streams;
+    return new stream{chunk, take_channel(m)};
 }
 
 void close_stream(void* opened) {
