@@ -13,9 +13,6 @@
 
 namespace program {
 
-namespace {
-
-// pid.pid goes with a normal end, unless a later copy has written its own id since.
 void remove_own_pid() {
     const std::filesystem::path pid_file = std::filesystem::path(persk::path) / "pid.pid";
     long long pid = 0;
@@ -27,8 +24,6 @@ void remove_own_pid() {
     std::error_code error;
     std::filesystem::remove(pid_file, error);
 }
-
-}  // namespace
 
 void leave_event_loop() {
     if (wxTheApp && wxTheApp->IsMainLoopRunning()) wxTheApp->ExitMainLoop();

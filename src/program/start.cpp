@@ -119,6 +119,7 @@ Mywin* begin(int argc, char** argv, platform::output_check* sound_check) {
             sound_check->result();
         } catch (...) {
             window->Destroy();
+            remove_own_pid();
             throw;
         }
     }

@@ -1,6 +1,7 @@
 // The start waits for its check of the sound output once the window is made: a start whose
 // output cannot open ends before any window shows or any data is read.
 #include <cstdlib>
+#include <filesystem>
 #include <optional>
 #include <string>
 
@@ -56,6 +57,7 @@ TEST_F(start_sound_check, a_start_whose_sound_output_cannot_open_fails_before_a_
     EXPECT_EQ(window, nullptr);
     EXPECT_EQ(persk::cl, nullptr);
     EXPECT_EQ(program::workers::running(), 0) << "the loader started";
+    EXPECT_FALSE(std::filesystem::exists(per_user() / "pid.pid")) << "a failed start left its id for the next";
     gui_test::pump(20);
     EXPECT_EQ(merivane_windows(), 0) << "the window made before the verdict is still there";
 }
