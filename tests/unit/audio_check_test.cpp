@@ -6,23 +6,17 @@
 #include <cerrno>
 #include <condition_variable>
 #include <cstdlib>
-#include <fstream>
 #include <mutex>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <thread>
 
 #include "platform/audio.hpp"
+#include "unit/support/mapped.hpp"
 
 namespace {
 
-bool mapped(const std::string& library) {
-    std::ifstream maps("/proc/self/maps");
-    std::stringstream all;
-    all << maps.rdbuf();
-    return all.str().find(library) != std::string::npos;
-}
+using test_support::mapped;
 
 // A thread that lives until the end of the scope: the check may then not fork.
 class other_thread {

@@ -2,21 +2,15 @@
 // only checked the sound output at its start maps none of them.
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "platform/audio.hpp"
+#include "unit/support/mapped.hpp"
 #include "unit/support/sound_files.hpp"
 
 namespace {
 
-bool mapped(const std::string& library) {
-    std::ifstream maps("/proc/self/maps");
-    std::stringstream all;
-    all << maps.rdbuf();
-    return all.str().find(library) != std::string::npos;
-}
+using test_support::mapped;
 
 }  // namespace
 

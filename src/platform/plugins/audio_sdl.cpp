@@ -60,6 +60,17 @@ void open_output(mixer& m) {
     m.open = true;
 }
 
+// Called with the mixer locked; false with the reason in `error`.
+bool output_opened(mixer& m, std::string& error) {
+    try {
+        open_output(m);
+    } catch (const audio_error& failure) {
+        error = failure.what();
+        return false;
+    }
+    return true;
+}
+
 // Called with the mixer locked, once no stream is left.
 void close_output(mixer& m) {
     if (!m.open) return;
@@ -102,11 +113,7 @@ bool check_output(std::string& error) {
     auto& m = the_mixer();
     std::lock_guard lock(m.mutex);
     if (m.open) return true;
-    try {
-        open_output(m);
-    } catch (const audio_error& failure) {
-        error = failure.what();
-    }
+    const bool opened = output_opened(m, error);
     if (m.streams == 0) {
         close_output(m);
         // Nothing of SDL is left running, not even its data for this thread (kept here rather than
@@ -114,18 +121,13 @@ bool check_output(std::string& error) {
         SDL_Quit();
         SDL_TLSCleanup();
     }
-    return error.empty();
+    return opened;
 }
 
 bool open_output_and_keep_it(std::string& error) {
     auto& m = the_mixer();
     std::lock_guard lock(m.mutex);
-    try {
-        open_output(m);
-    } catch (const audio_error& failure) {
-        error = failure.what();
-    }
-    return error.empty();
+    return output_opened(m, error);
 }
 
 bool output_is_open() {
@@ -145,12 +147,7 @@ void* open_stream(const std::string& file, std::string& error) {
     // Decoded under the lock: SDL chooses its format converters at the first conversion of the
     // process without a lock of its own, and two first loads at once could find none.
     std::lock_guard lock(m.mutex);
-    try {
-        open_output(m);
-    } catch (const audio_error& failure) {
-        error = failure.what();
-        return nullptr;
-    }
+    if (!output_opened(m, error)) return nullptr;
     // The file is opened and closed here: SDL_mixer 2.6 does not close it when decoding fails.
     SDL_RWops* source = SDL_RWFromFile(file.c_str(), "rb");
     Mix_Chunk* chunk = nullptr;
