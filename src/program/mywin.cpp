@@ -78,25 +78,30 @@ Mywin::Mywin(wxWindow* parent, const wxString& title, screens_at when)
 
     setup_main();
     persk::token = guard_number();
-    if (when == screens_at::once) build_other_screens();
+    if (when == screens_at::once) {
+        for (const std::string& name : persk::screens) build_screen(name);
+    }
     Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent&) { endit(); });
     vantrel::run("Merivane", persk::version, persk::portable.load());
 }
 
-void Mywin::build_other_screens() {
-    if (other_screens_built_) return;
-    other_screens_built_ = true;
-    const bool screen_shown = persk::which.has_value();
-    setup_time();
-    setup_calendar();
-    setup_events();
-    setup_settings();
-    // Built behind the screen already shown: they stay hidden until a switch shows one.
-    if (screen_shown) {
-        for (wxWindow* panel : {static_cast<wxWindow*>(timepanel), static_cast<wxWindow*>(calendarpanel),
-                                static_cast<wxWindow*>(eventspanel), static_cast<wxWindow*>(settingspanel)})
-            panel->Hide();
+void Mywin::build_screen(const std::string& name) {
+    wxPanel* built = nullptr;
+    if (name == "Clock." && !timepanel) {
+        setup_time();
+        built = timepanel;
+    } else if (name == "Calendar." && !calendarpanel) {
+        setup_calendar();
+        built = calendarpanel;
+    } else if (name == "Events." && !eventspanel) {
+        setup_events();
+        built = eventspanel;
+    } else if (name == "Settings." && !settingspanel) {
+        setup_settings();
+        built = settingspanel;
     }
+    // Built behind the screen already shown: it stays hidden until a switch shows it.
+    if (built && persk::which.has_value()) built->Hide();
 }
 
 Mywin::~Mywin() {

@@ -38,15 +38,15 @@ std::shared_ptr<platform::sound_stream> start_alert_sound(const std::string& fil
 
 class Mywin : public wxFrame, public persk::main_window {
 public:
-    // How the constructor builds the screens: all five at once, or the Main Screen alone and the
-    // other four on their first need (nothing stands between the start and the first shown
-    // screen, and a run spent on the Main Screen holds none of the others' lists).
+    // How the constructor builds the screens: all five at once, or the Main Screen alone and each
+    // of the other four on its first need (nothing stands between the start and the first shown
+    // screen, and a run holds only the screens it has shown).
     enum class screens_at { once, main_first };
     Mywin(wxWindow* parent, const wxString& title, screens_at when = screens_at::once);
-    // Builds the four screens after the Main Screen unless they are built; every way to them
-    // (a switch, the wizard) comes through here first. The tick and the workers' window work
-    // leave unbuilt screens alone: each fills itself from the store as it is built.
-    void build_other_screens();
+    // Builds the named screen unless it is built; every way to a screen (a switch, the wizard)
+    // comes through here first. The tick and the workers' window work leave unbuilt screens
+    // alone: each fills itself from the store as it is built.
+    void build_screen(const std::string& name);
     ~Mywin() override;
 
     // What the data module and the sync ask of the window (persk::main_window).
@@ -158,7 +158,6 @@ private:
     std::list<std::shared_ptr<ui_request>> ui_pending_;
 
     bool ending_ = false;
-    bool other_screens_built_ = false;
     std::string last_tick_failure_;
     std::string last_chime_failure_;
     // What the Calendar days and the Events list were last filled from (store and day).

@@ -44,8 +44,7 @@ void Mywin::retire_subscreen(wxWindow* panel) {
 }
 
 void Mywin::changescreen_to(const std::string& name) {
-    // The start shows the Main Screen before the other four are built; any other screen needs them.
-    if (name != persk::screens[0]) build_other_screens();
+    build_screen(name);
     if (persk::which == name) return;
     persk::which = name;
     // Exactly one screen or sub-screen is shown: whatever sub-screen is open closes.
@@ -146,6 +145,7 @@ void Mywin::close_subscreens() {
 }
 
 void Mywin::showpanel(wxWindow* panel) {
+    if (!panel) return;
     // A screen shown directly (the wake-up, the close of the event information) is a switch to
     // it: the other screens and any sub-screen go, and its shortcuts are installed.
     const screen screens[] = {

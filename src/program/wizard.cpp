@@ -2,11 +2,13 @@
 #include "program/mywin.hpp"
 
 void Mywin::nes(wxCommandEvent&) {
-    // Alt+N may come before the other screens are built after the start.
-    build_other_screens();
-    // The wizard is the one thing shown: an open sub-screen closes, and the five screens hide.
+    // The wizard fills in the Events screen's lists and returns to it.
+    build_screen("Events.");
+    // The wizard is the one thing shown: an open sub-screen closes, and the screens hide.
     close_subscreens();
-    for (wxPanel* panel : {mainpanel, timepanel, calendarpanel, eventspanel, settingspanel}) panel->Hide();
+    for (wxPanel* panel : {mainpanel, timepanel, calendarpanel, eventspanel, settingspanel}) {
+        if (panel) panel->Hide();
+    }
     persk::event_stage = 0;
     persk::event_temp.assign(11, persk::wizard_slot{0});
     new_event();

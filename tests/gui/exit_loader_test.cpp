@@ -138,6 +138,8 @@ protected:
         window->next_event_screen(event);
     }
     void import_calendar() {
+        // From the Calendar screen, as the user reaches its button.
+        window->changescreen_to("Calendar.");
         dialogs->file_answers.push_back((fs::path(MERIVANE_TEST_DATA) / "ical" / "three.ics").string());
         for (wxWindow* child : window->calendarpanel->GetChildren()) {
             auto* button = dynamic_cast<wxButton*>(child);

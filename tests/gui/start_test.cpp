@@ -143,7 +143,7 @@ TEST_F(start, the_loader_reaches_the_window_and_the_window_work_it_asks_for_is_d
     EXPECT_TRUE(gui_test::pump_until([] { return program::workers::running() == 0; }));
 }
 
-TEST_F(start, a_run_on_the_main_screen_builds_no_other_screen_until_one_is_asked_for) {
+TEST_F(start, a_run_builds_each_other_screen_on_its_first_switch_filled_from_the_store) {
     // Events far ahead, so the minute's upkeep keeps them.
     const auto stored_event = [](int day, const std::string& text) {
         persk::event_record record;
@@ -177,22 +177,41 @@ TEST_F(start, a_run_on_the_main_screen_builds_no_other_screen_until_one_is_asked
     EXPECT_EQ(window->settingspanel, nullptr);
     EXPECT_TRUE(window->mainpanel->IsShown());
 
-    // The first switch builds them, filled from the store as it is now.
+    // The first switch builds the screen it names, filled from the store as it is now, and no other.
     window->changescreen_to("Events.");
     gui_test::pump(5);
     ASSERT_NE(window->eventspanel, nullptr);
     EXPECT_TRUE(window->eventspanel->IsShown());
     EXPECT_FALSE(window->mainpanel->IsShown());
-    for (wxWindow* other : {static_cast<wxWindow*>(window->timepanel), static_cast<wxWindow*>(window->calendarpanel),
-                            static_cast<wxWindow*>(window->settingspanel)}) {
-        ASSERT_NE(other, nullptr);
-        EXPECT_FALSE(other->IsShown());
-    }
+    EXPECT_EQ(window->timepanel, nullptr);
+    EXPECT_EQ(window->calendarpanel, nullptr);
+    EXPECT_EQ(window->settingspanel, nullptr);
     ASSERT_EQ(window->categories->GetItemCount(), 2);
     EXPECT_EQ(program::utf8(window->categories->GetItemText(0)), dalvo::date_text(2091, 3, 5));
     EXPECT_EQ(program::utf8(window->categories->GetItemText(1)), dalvo::date_text(2091, 3, 7));
     ASSERT_EQ(window->events->GetItemCount(), 1);
     EXPECT_NE(program::utf8(window->events->GetItemText(0)).find("Dentist"), std::string::npos);
+
+    window->changescreen_to("Calendar.");
+    gui_test::pump(5);
+    ASSERT_NE(window->calendarpanel, nullptr);
+    EXPECT_TRUE(window->calendarpanel->IsShown());
+    EXPECT_FALSE(window->eventspanel->IsShown());
+    EXPECT_GT(window->days->GetItemCount(), 27);
+    EXPECT_EQ(window->timepanel, nullptr);
+    EXPECT_EQ(window->settingspanel, nullptr);
+
+    // The wizard needs the Events screen alone, and returns to it.
+    window->changescreen_to("Main Screen.");
+    wxCommandEvent command;
+    window->nes(command);
+    EXPECT_FALSE(window->mainpanel->IsShown());
+    EXPECT_FALSE(window->calendarpanel->IsShown());
+    window->close_wizard();
+    gui_test::pump(5);
+    EXPECT_TRUE(window->eventspanel->IsShown());
+    EXPECT_EQ(window->timepanel, nullptr);
+    EXPECT_EQ(window->settingspanel, nullptr);
 }
 
 }  // namespace
