@@ -183,7 +183,8 @@ void Mywin::chime(int minute) {
 
 void Mywin::refresh_lists_if_changed(const platform::tz::local_time& reading) {
     // The Calendar days and the Events list are refilled only when the store or the day changed:
-    // a refill costs a pass over the store.
+    // a refill costs a pass over the store. Neither screen built: each fills itself when it is.
+    if (!days && !categories) return;
     const std::size_t key = shown_store_key();
     const int day = (reading.year * 100 + reading.month) * 100 + reading.day;
     if (lists_store_key_ == key && lists_day_ == day) return;
