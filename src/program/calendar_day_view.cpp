@@ -72,8 +72,7 @@ void Mywin::view_events(int) {
     auto* box = new wxBoxSizer(wxVERTICAL);
     box->Add(row);
     apanel->SetSizer(box);
-    showpanel(apanel);
-    a->SetFocus();
+    present_subscreen(apanel, a);
 }
 
 void Mywin::close_day_panel() {

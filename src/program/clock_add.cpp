@@ -48,7 +48,6 @@ void Mywin::addclock(wxCommandEvent&) {
     templist = new platform::report_list(temppanel, -1, 0, "Timezones.");
     templist->InsertColumn(0, "timezones.");
     templist->Bind(platform::LIST_ROW_ACTIVATED, &Mywin::ok_timezone, this);
-    templist2->SetFocus();
     templist2->Bind(platform::LIST_ROW_SELECTED, &Mywin::show_templist, this);
     // Lists the first country's zones at once. An empty list (the names not built yet) has no row 0.
     templist2->Focus(0);
@@ -63,7 +62,7 @@ void Mywin::addclock(wxCommandEvent&) {
     row->Add(close_button, 1, row_flags, row_border);
     box->Add(row);
     temppanel->SetSizer(box);
-    showpanel(temppanel);
+    present_subscreen(temppanel, templist2);
 }
 
 void Mywin::show_templist(platform::list_event& event) {

@@ -38,8 +38,7 @@ void Mywin::addalarm(wxCommandEvent&) {
     hours->Select(now.hour);
     minutes->Focus(now.minute);
     minutes->Select(now.minute);
-    showpanel(alarmpanel);
-    hours->SetFocus();
+    present_subscreen(alarmpanel, hours);
 }
 
 void Mywin::savealarm(wxCommandEvent&) {

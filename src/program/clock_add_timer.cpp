@@ -28,8 +28,7 @@ void Mywin::addtimer(wxCommandEvent&) {
 
     timers->Focus(0);
     timers->Select(0);
-    showpanel(alarmpanel);
-    timers->SetFocus();
+    present_subscreen(alarmpanel, timers);
 }
 
 void Mywin::savetimer(platform::list_event& event) {

@@ -44,8 +44,7 @@ void Mywin::alarmsscreen(int) {
         alarms->Focus(0);
         alarms->Select(0);
     }
-    showpanel(alarmpanel);
-    alarms->SetFocus();
+    present_subscreen(alarmpanel, alarms);
 }
 
 void Mywin::closetimer(wxCommandEvent&) {

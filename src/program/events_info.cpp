@@ -75,11 +75,9 @@ void Mywin::show_event(platform::list_event& event) {
         close->Bind(wxEVT_BUTTON, &Mywin::clam, this);
         row_sizer->Add(close, 1, wxEXPAND | wxALL, 5);
         lam->SetSizer(box);
-        showpanel(lam);
-
         t4->WriteText(program::wx(program::event_information(*record)));
         t4->SetInsertionPoint(0);
-        t4->SetFocus();
+        present_subscreen(lam, t4);
     });
 }
 

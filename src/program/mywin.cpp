@@ -73,6 +73,8 @@ Mywin::Mywin(wxWindow* parent, const wxString& title, screens_at when)
     ids_.hide = NewControlId();
     for (int& id : ids_.alt) id = NewControlId();
     bind_shortcut_commands();
+    retired_timer_.SetOwner(this);
+    Bind(wxEVT_TIMER, &Mywin::free_retired_panels, this, retired_timer_.GetId());
     // The screens and sub-screens fill the window one at a time.
     SetSizer(new wxBoxSizer(wxVERTICAL));
 
@@ -111,6 +113,7 @@ Mywin::~Mywin() {
     close_ui_gate();
     timer.Stop();
     timer2.Stop();
+    retired_timer_.Stop();
     if (persk::frame == this) persk::frame = nullptr;
     if (persk::cl == this) persk::cl = nullptr;
 }

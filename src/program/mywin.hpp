@@ -3,6 +3,7 @@
 // screen's members are declared in a file of its own under members/.
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <functional>
 #include <list>
@@ -20,6 +21,7 @@
 #include <wx/slider.h>
 #include <wx/textctrl.h>
 #include <wx/timer.h>
+#include <wx/weakref.h>
 
 #include "persk/fake_event.hpp"
 #include "persk/persk.hpp"
@@ -82,9 +84,13 @@ public:
     void close_subscreens();
     // Puts a screen or sub-screen panel in the window's layout, where it fills the window while shown.
     void fill_window_with(wxWindow* panel);
-    // Takes a sub-screen's panel out of sight and out of the layout; it is freed after the event in
-    // hand.
+    // Takes a sub-screen's panel out of sight and out of the layout (subscreens.cpp); it is freed
+    // a few seconds later, once a screen reader has heard where the focus went.
     void retire_subscreen(wxWindow* panel);
+    // Whether `panel` went and waits to be freed.
+    bool retired(const wxWindow* panel) const;
+    // Shows a sub-screen's panel, then gives `first` the focus.
+    void present_subscreen(wxWindow* panel, wxWindow* first);
     // A screen's "Screen Selection." list, its own row focused and selected before the switch is bound.
     platform::report_list* make_screen_list(wxWindow* panel, int own_row);
     wxAcceleratorTable accel_tbl;
@@ -156,6 +162,14 @@ private:
     std::mutex ui_mutex_;
     bool ui_closed_ = false;
     std::list<std::shared_ptr<ui_request>> ui_pending_;
+
+    void free_retired_panels(wxTimerEvent& event);
+    struct retired_panel {
+        wxWeakRef<wxWindow> panel;
+        std::chrono::steady_clock::time_point free_at;
+    };
+    std::vector<retired_panel> retired_;
+    wxTimer retired_timer_;
 
     bool ending_ = false;
     std::string last_tick_failure_;

@@ -34,15 +34,6 @@ void Mywin::fill_window_with(wxWindow* panel) {
     if (GetSizer() && !panel->GetContainingSizer()) GetSizer()->Add(panel, 1, wxEXPAND);
 }
 
-void Mywin::retire_subscreen(wxWindow* panel) {
-    if (!panel) return;
-    panel->Hide();
-    if (wxSizer* holder = panel->GetContainingSizer()) holder->Detach(panel);
-    // Freed once the event in hand is over: the panel may hold the control whose key or click is
-    // being handled right now, and freeing it under that handler would corrupt memory.
-    wxTheApp->ScheduleForDestruction(panel);
-}
-
 void Mywin::changescreen_to(const std::string& name) {
     build_screen(name);
     if (persk::which == name) return;

@@ -86,7 +86,6 @@ wxBoxSizer* Mywin::build_date_stage(wxBoxSizer* column) {
     for (int minute = 0; minute < 60; ++minute) minutes.push_back(two_digits(minute));
     fill_and_preselect(mins, minutes, now.minute);
 
-    yrs->SetFocus();
     return button_row;
 }
 

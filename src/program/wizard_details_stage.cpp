@@ -85,7 +85,6 @@ wxBoxSizer* Mywin::build_details_stage(wxBoxSizer* column) {
 
     add_label(p2, row, "Categories.");
     yrs2 = add_list(p2, row, "Category.", categories);
-    yrs2->SetFocus();
     add_label(p2, row, "Repeats.");
     reps = add_list(p2, row, "Repeat.", persk::slist);
     add_label(p2, row, "alarm type.");

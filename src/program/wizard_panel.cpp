@@ -45,6 +45,7 @@ void Mywin::new_event() {
     SetAcceleratorTable(accel_tbl);
 
     p2->SetSizer(vbox);
-    // In the window's layout like every screen, so the window fits the wizard.
-    showpanel(p2);
+    // In the window's layout like every screen, so the window fits the wizard; the stage's first
+    // list takes the focus.
+    present_subscreen(p2, first_stage ? static_cast<wxWindow*>(yrs) : yrs2);
 }

@@ -25,6 +25,13 @@ def only_screen(name):
     return dict(expect=["Screen Selection.", name], absent=[s for s in SCREENS if s != name])
 
 
+def list_named(name, rows=None, row=None):
+    """Focus that lands in a list of another panel: the list's name, that it is a table, its size
+    and its focused row when given."""
+    size = "table with %d rows" % rows if rows is not None else "table with"
+    return dict(expect=[name, size] + ([row] if row else []), absent=["column header"])
+
+
 def stop(*words):
     """A control that Tab reaches: what it is called and what it is."""
     return dict(expect=list(words), absent=["column header"])
@@ -121,6 +128,36 @@ def steps(run):
     # Back to a screen seen before: only its own row is presented.
     out.append(("Alt+2 again", ["<Alt>2"], only_screen("Clock.")))
     out.append(("Alt+1 again", ["<Alt>1"], only_screen("Main Screen.")))
+
+    # A sub-screen in the place of the screen or sub-screen that held the focus: the list the focus
+    # lands in is told by its name and size, as when Tab reaches it.
+    out += [
+        ("Alt+2 to the clocks", ["<Alt>2"], only_screen("Clock.")),
+        ("Tab to Alarms and timers.", ["Tab"] * 5, stop("Alarms and timers.", "push button")),
+        ("open Alarms and timers.", ["space"], dict(expect=["Alarms and Timers.", "table"])),
+        ("Tab to Add alarm.", ["Tab", "Tab"], stop("Add alarm.", "push button")),
+        ("open Add alarm.", ["space"], list_named("Hour.", 24)),
+        ("Tab to its Close.", ["Tab"] * 3, stop("Close.", "push button")),
+        ("close Add alarm.", ["space"], dict(expect=["Alarms and Timers.", "table"])),
+        ("Tab to Add timer.", ["Tab"], stop("Add timer.", "push button")),
+        ("open Add timer.", ["space"], list_named("Timer.", 14, "ten seconds.")),
+        ("Tab to Add timer's Close.", ["Tab"], stop("Close.", "push button")),
+        ("close Add timer.", ["space"], dict(expect=["Alarms and Timers.", "table"])),
+        ("Tab to Add alarm. again", ["Tab", "Tab"], stop("Add alarm.", "push button")),
+        ("open Add alarm. again", ["space"], list_named("Hour.", 24)),
+        ("Alt+1 away from Add alarm.", ["<Alt>1"], only_screen("Main Screen.")),
+        ("Alt+2 and Ctrl+A to add a clock", ["<Alt>2", "<Control>a"], list_named("Countries.")),
+        ("Tab to its time zones", ["Tab"], dict(expect=["Timezones."])),
+        ("Enter adds the zone", ["Return"], list_named("Your clocks.", 2)),
+        # The wizard's stages, and back.
+        ("Alt+N starts the wizard", ["<Alt>n"], list_named("Years.", 10)),
+        ("Alt+N to its second stage", ["<Alt>n"], list_named("Category.", row="Uncategorised.")),
+        ("Shift+Tab to Previous.", ["<Shift>Tab", "<Shift>Tab"], stop("Previous.", "push button")),
+        ("back to the first stage", ["space"], list_named("Years.", 10)),
+        ("Shift+Tab to Close", ["<Shift>Tab"], stop("Close", "push button")),
+        ("Close leaves the wizard", ["space"], only_screen("Events.")),
+        ("Alt+1 once more", ["<Alt>1"], only_screen("Main Screen.")),
+    ]
 
     # Hidden, then shown again by a second start: the window and the focus are presented again.
     out += [

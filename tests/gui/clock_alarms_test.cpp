@@ -65,8 +65,8 @@ TEST_F(alarms_screen, close_returns_to_the_clock_screen) {
     EXPECT_EQ(win->info2->GetFocusedItem(), 1);
     EXPECT_TRUE(win->info2->IsSelected(1));
     wait_for_focus(win->info2);
-    gui_test::pump(30);  // the closed panel is freed once its handler has returned
-    EXPECT_EQ(win->GetChildren().IndexOf(old), wxNOT_FOUND);
+    // The closed panel is freed a few seconds after its handler has returned.
+    EXPECT_TRUE(gui_test::pump_until([&] { return win->GetChildren().IndexOf(old) == wxNOT_FOUND; }));
 }
 
 TEST_F(alarms_screen, an_entry_that_fires_while_shown_stays_a_row_until_the_screen_is_built_again) {

@@ -134,7 +134,7 @@ inline std::vector<wxWindow*> live_panels(const Mywin& w) {
     std::vector<wxWindow*> found;
     for (wxWindow* child : w.GetChildren()) {
         if (!dynamic_cast<wxPanel*>(child)) continue;
-        if (child->IsBeingDeleted() || wxTheApp->IsScheduledForDestruction(child)) continue;
+        if (child->IsBeingDeleted() || wxTheApp->IsScheduledForDestruction(child) || w.retired(child)) continue;
         found.push_back(child);
     }
     return found;

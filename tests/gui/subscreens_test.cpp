@@ -34,13 +34,15 @@ protected:
         SCOPED_TRACE(what);
         const auto shown = shown_panels(*window);
         EXPECT_EQ(shown.size(), 1u);
-        gui_test::pump(10);  // the panels that went are freed once their events are over
         const auto known = known_panels(*window);
         for (wxWindow* panel : live_panels(*window)) {
             EXPECT_NE(std::find(known.begin(), known.end(), panel), known.end())
                 << "a panel no screen knows of: " << panel->GetName();
         }
-        EXPECT_EQ(window->GetChildren().size(), known.size());
+        // The panels that went are freed a few seconds later, once a screen reader has heard
+        // where the focus went.
+        EXPECT_TRUE(gui_test::pump_until([&] { return window->GetChildren().size() == known.size(); }))
+            << window->GetChildren().size() << " children, " << known.size() << " known";
     }
 
     fakes::fake_google google;
@@ -113,7 +115,7 @@ TEST_F(subscreens, real_keys_from_a_day_view_through_the_wizard_to_a_second_day_
     ASSERT_TRUE(gui_test::pump_until([&] { return wxWindow::FindFocus() == window->days; }));
     keys.Char(WXK_RETURN);
     ASSERT_TRUE(gui_test::pump_until([&] { return window->apanel && window->apanel->IsShown(); }));
-    EXPECT_FALSE(first_day_alive) << "the first day view is freed";
+    EXPECT_TRUE(gui_test::pump_until([&] { return !first_day_alive; })) << "the first day view is freed";
     expect_one_shown_and_no_orphan("the second day view");
 
     // Its Close leaves the Calendar screen alone on the window.

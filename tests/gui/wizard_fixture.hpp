@@ -194,7 +194,7 @@ protected:
             if (child == window->mainpanel || child == window->timepanel || child == window->calendarpanel ||
                 child == window->eventspanel || child == window->settingspanel)
                 continue;
-            if (child->IsBeingDeleted() || wxTheApp->IsScheduledForDestruction(child)) continue;
+            if (child->IsBeingDeleted() || wxTheApp->IsScheduledForDestruction(child) || window->retired(child)) continue;
             found.push_back(child);
         }
         return found;
