@@ -39,10 +39,11 @@ protected:
             EXPECT_NE(std::find(known.begin(), known.end(), panel), known.end())
                 << "a panel no screen knows of: " << panel->GetName();
         }
-        // The panels that went are freed a few seconds later, once a screen reader has heard
-        // where the focus went.
-        EXPECT_TRUE(gui_test::pump_until([&] { return window->GetChildren().size() == known.size(); }))
-            << window->GetChildren().size() << " children, " << known.size() << " known";
+        // The panels that went wait a few seconds to be freed, once a screen reader has heard
+        // where the focus went; every other child is one a screen knows of.
+        size_t staying = 0;
+        for (wxWindow* child : window->GetChildren()) staying += !window->retired(child);
+        EXPECT_EQ(staying, known.size());
     }
 
     fakes::fake_google google;
@@ -123,7 +124,9 @@ TEST_F(subscreens, real_keys_from_a_day_view_through_the_wizard_to_a_second_day_
     window->closea(click);
     EXPECT_EQ(shown_panels(*window), std::vector<wxWindow*>{window->calendarpanel});
     expect_one_shown_and_no_orphan("the second day view closed");
-    EXPECT_EQ(window->GetChildren().size(), 5u);
+    // The panels that went are freed a few seconds later: the five screens are left.
+    EXPECT_TRUE(gui_test::pump_until([&] { return window->GetChildren().size() == 5u; }))
+        << window->GetChildren().size() << " children";
 }
 
 }  // namespace
