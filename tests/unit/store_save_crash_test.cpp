@@ -161,7 +161,8 @@ TEST_F(store_save_crash, a_disk_too_full_for_the_new_events_keeps_the_old_file_w
     const std::string old_events = read("events.dat");
     new_state.put_in_place();
 
-    const int status = wait_for(save_in_child([] {
+    const std::string full_path = fs::absolute(folder_).string();
+    const int status = wait_for(save_in_child([full_path] {
         // The disk takes no file larger than 64 KiB: the small files fit, the events do not.
         ::signal(SIGXFSZ, SIG_IGN);
         const rlimit limit{64 * 1024, 64 * 1024};
@@ -172,7 +173,7 @@ TEST_F(store_save_crash, a_disk_too_full_for_the_new_events_keeps_the_old_file_w
             told.emplace_back(folder, file);
         });
         dalvo::save();
-        const std::vector<std::pair<std::string, std::string>> expected{{fs::absolute(folder_).string(), "events.dat"}};
+        const std::vector<std::pair<std::string, std::string>> expected{{full_path, "events.dat"}};
         ::_exit(told.empty() ? 3 : told == expected ? 0 : 4);
     }));
     ASSERT_TRUE(WIFEXITED(status));
