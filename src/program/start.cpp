@@ -90,6 +90,12 @@ void ensure_application(int argc, char** argv) {
     wxTheApp->CallOnInit();
 }
 
+void end_application() {
+    if (!wxTheApp) return;
+    wxTheApp->OnExit();
+    wxEntryCleanup();
+}
+
 Mywin* begin(int argc, char** argv, platform::output_check* sound_check) {
     ensure_application(argc, argv);
     // No window of ours asks for idle or update-UI events: after every event the toolkit would
@@ -146,8 +152,7 @@ void main(int argc, char** argv, platform::output_check* sound_check) {
         wxTheApp->OnRun();
         finish(window);
     }
-    wxTheApp->OnExit();
-    wxEntryCleanup();
+    end_application();
 }
 
 void start(int argc, char** argv) {
