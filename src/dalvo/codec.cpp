@@ -9,6 +9,7 @@
 #include <stdexcept>
 
 #include "dalvo/codec_entries.hpp"
+#include "dalvo/stored_ranges.hpp"
 
 namespace dalvo::codec {
 
@@ -381,10 +382,7 @@ std::optional<std::vector<persk::alarm_entry>> decode_alarms(const std::string& 
                                                  persk::alarm_entry alarm{text_of(item[0]), whole_of(item[1]),
                                                                           whole_of(item[2]), whole_of(item[3])};
                                                  // After damage only a time of day counts as an alarm.
-                                                 if (e.resynchronising &&
-                                                     (alarm.hour < 0 || alarm.hour > 23 || alarm.minute < 0 ||
-                                                      alarm.minute > 59 || alarm.second < 0 || alarm.second > 59))
-                                                     return false;
+                                                 if (e.resynchronising && !is_time_of_day(alarm)) return false;
                                                  alarms.push_back(std::move(alarm));
                                                  return true;
                                              } catch (const std::exception&) {

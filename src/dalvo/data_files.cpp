@@ -19,6 +19,7 @@
 #include "dalvo/data_folder.hpp"
 #include "dalvo/event_record.hpp"
 #include "dalvo/ordering.hpp"
+#include "dalvo/stored_ranges.hpp"
 #include "dalvo/sync/load.hpp"
 #include "persk/persk.hpp"
 #include "platform/log.hpp"
@@ -106,14 +107,14 @@ std::string events_bytes() {
 }
 
 // Every write of a data file: the original of a file that did not read whole is kept aside
-// first, and a file that cannot be written is reported (the user hears of it once).
+// first, and a file that cannot be written is reported (the user hears of each file once).
 void replace_file(const std::filesystem::path& folder, const char* name, const std::string& bytes) {
     const std::filesystem::path file = folder / name;
     try {
         keep_damaged_aside(file);
         platform::paths::write_file_atomically(file, bytes);
     } catch (const std::runtime_error& failure) {
-        report_unwritable_folder(folder, failure.what());
+        report_unwritable_file(file, failure.what());
         throw;
     }
 }
@@ -235,8 +236,11 @@ void load_sign_ins(const std::filesystem::path& folder) {
 
 void load_alarms(const std::filesystem::path& folder) {
     guarded("cannot read alarms.dat", [&] {
-        auto stored = read_stored(folder / "alarms.dat", codec::decode_alarms, "alarms");
+        const std::filesystem::path file = folder / "alarms.dat";
+        auto stored = read_stored(file, codec::decode_alarms, "alarms");
         if (!stored) return;
+        if (const std::size_t impossible = drop_impossible_alarms(*stored, "alarms.dat"))
+            note_damaged(file, std::to_string(impossible) + " alarms at no time of day left out");
         // Alarms and timers set before the file was read stay, after the stored ones.
         auto merge = [&] {
             std::lock_guard lock(persk::state_mutex);
@@ -373,6 +377,8 @@ bool read_settings(const std::filesystem::path& folder) {
         codec::read_report report;
         const std::size_t positions = codec::decode_settings(*bytes, stored, &report);
         check_whole(file, report, "settings");
+        if (const std::size_t settled = settle_settings(stored, positions))
+            note_damaged(file, std::to_string(settled) + " settings out of range left out or put back to their defaults");
         apply_settings(stored, positions);
         return positions > 0;
     } catch (const std::exception& error) {

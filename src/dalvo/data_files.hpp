@@ -10,7 +10,7 @@ namespace dalvo {
 
 // Writes settings.dat, auth.dat, events.dat, alarms.dat and notes.dat, in this order, into the
 // data folder of `persk::portable`. Each file is written on its own: one that cannot be written
-// is logged, reported (`report_unwritable_folder`) and keeps its old content, and the others are
+// is logged, reported (`report_unwritable_file`) and keeps its old content, and the others are
 // still written. While a loader runs, each file waits until the loader has read it. A file that
 // did not read whole is kept aside first (`keep_damaged_aside`).
 void save();

@@ -4,6 +4,7 @@
 #include <optional>
 #include <set>
 #include <utility>
+#include <vector>
 
 #include "persk/persk.hpp"
 #include "platform/log.hpp"
@@ -13,42 +14,66 @@ namespace dalvo {
 
 namespace {
 
+// One problem: the folder's full path, the file ("" for the folder itself) and why.
+struct unwritable {
+    std::string folder;
+    std::string file;
+    std::string why;
+};
+
 std::mutex unwritable_mutex;
 unwritable_listener listener;
-// Folders whose problem the listener has heard of, and a problem met before it was installed.
+// What the listener has heard of: folders that cannot be made, and files by their full path.
 std::set<std::string> told;
-std::optional<std::pair<std::string, std::string>> untold;
+// Problems met before it was installed.
+std::vector<unwritable> untold;
+
+std::string full_path(const std::filesystem::path& path) {
+    std::error_code error;
+    const std::filesystem::path absolute = std::filesystem::absolute(path, error);
+    return (error ? path : absolute).lexically_normal().string();
+}
+
+void report(unwritable problem) {
+    platform::log::get("dalvo")->warn("cannot save {} in {}: {}", problem.file.empty() ? "anything" : problem.file,
+                                      problem.folder, problem.why);
+    unwritable_listener call;
+    {
+        std::lock_guard lock(unwritable_mutex);
+        // A folder that cannot be made has been told for every file in it.
+        if (told.count(problem.folder)) return;
+        const std::string key = problem.file.empty() ? problem.folder : problem.folder + "/" + problem.file;
+        if (!told.insert(key).second) return;
+        if (!listener) {
+            untold.push_back(std::move(problem));
+            return;
+        }
+        call = listener;
+    }
+    call(problem.folder, problem.file, problem.why);
+}
 
 }  // namespace
 
 void on_unwritable_folder(unwritable_listener installed) {
-    std::optional<std::pair<std::string, std::string>> waiting;
+    std::vector<unwritable> waiting;
     unwritable_listener call;
     {
         std::lock_guard lock(unwritable_mutex);
         listener = std::move(installed);
-        if (!listener || !untold) return;
-        waiting = std::exchange(untold, std::nullopt);
-        told.insert(waiting->first);
+        if (!listener) return;
+        waiting = std::exchange(untold, {});
         call = listener;
     }
-    call(waiting->first, waiting->second);
+    for (const unwritable& problem : waiting) call(problem.folder, problem.file, problem.why);
 }
 
 void report_unwritable_folder(const std::filesystem::path& folder, const std::string& why) {
-    platform::log::get("dalvo")->warn("cannot save in {}: {}", folder.string(), why);
-    unwritable_listener call;
-    {
-        std::lock_guard lock(unwritable_mutex);
-        if (told.count(folder.string())) return;
-        if (!listener) {
-            if (!untold) untold.emplace(folder.string(), why);
-            return;
-        }
-        told.insert(folder.string());
-        call = listener;
-    }
-    call(folder.string(), why);
+    report({full_path(folder), "", why});
+}
+
+void report_unwritable_file(const std::filesystem::path& file, const std::string& why) {
+    report({full_path(file.parent_path()), file.filename().string(), why});
 }
 
 std::filesystem::path data_folder() {

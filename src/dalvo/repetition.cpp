@@ -95,6 +95,12 @@ std::string freq_name(const std::string& freq) {
 std::string text_repeat(const persk::repeat_steps& what) { return freq_name(what); }
 std::string text_repeat(const std::string& what) { return freq_name(what); }
 
+const std::vector<std::string>& chime_rules() {
+    static const std::vector<std::string> rules{"Never.", "Hourly.", "Every 15 minutes.", "Every 30 minutes.",
+                                                "Only on the 45th minute."};
+    return rules;
+}
+
 bool bong(int minute) {
     const std::string& rule = persk::bong;
     if (rule == "Hourly.") return minute == 0 || minute == 60;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "dalvo/texts.hpp"
 #include "persk/types.hpp"
@@ -21,6 +22,9 @@ std::string freq_name(const std::string& freq);
 
 std::string text_repeat(const persk::repeat_steps& what);
 std::string text_repeat(const std::string& what);
+
+// The five chime rules, in the order the Settings screen lists them.
+const std::vector<std::string>& chime_rules();
 
 // Whether the chime of the rule in `persk::bong` sounds at this minute of the hour.
 bool bong(int minute);

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <cstdlib>
 #include <fstream>
+#include <mutex>
 #include <sstream>
 #include <stdexcept>
 
@@ -33,7 +34,37 @@ bool write_all(int fd, const std::string& bytes) {
     return true;
 }
 
+std::mutex sync_mutex;
+sync_call sync_stand_in;
+
+int sync_descriptor(int fd) {
+    sync_call call;
+    {
+        std::lock_guard lock(sync_mutex);
+        call = sync_stand_in;
+    }
+    return call ? call(fd) : ::fsync(fd);
+}
+
+// Makes a new or renamed entry of `folder` last. A file system that cannot sync a folder
+// (EINVAL) keeps its entries by other means.
+void sync_folder(const std::filesystem::path& folder) {
+    const std::filesystem::path where = folder.empty() ? std::filesystem::path(".") : folder;
+    const int fd = ::open(where.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) throw std::runtime_error("cannot sync " + where.string() + ": " + std::strerror(errno));
+    const int result = sync_descriptor(fd);
+    const int why = errno;
+    ::close(fd);
+    if (result != 0 && why != EINVAL)
+        throw std::runtime_error("cannot sync " + where.string() + ": " + std::strerror(why));
+}
+
 }  // namespace
+
+void use_sync(sync_call call) {
+    std::lock_guard lock(sync_mutex);
+    sync_stand_in = std::move(call);
+}
 
 void write_file_atomically(const std::filesystem::path& file, const std::string& bytes) {
     std::error_code error;
@@ -42,22 +73,28 @@ void write_file_atomically(const std::filesystem::path& file, const std::string&
     std::filesystem::path temporary = file;
     temporary += ".tmp";
     int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (fd < 0) throw std::runtime_error("cannot write " + temporary.string());
+    if (fd < 0) throw std::runtime_error("cannot write " + temporary.string() + ": " + std::strerror(errno));
     if (!write_all(fd, bytes)) {
         const std::string why = std::strerror(errno);
         ::close(fd);
         std::filesystem::remove(temporary, error);
         throw std::runtime_error("cannot write " + temporary.string() + ": " + why);
     }
-    if (::fsync(fd) != 0 || ::close(fd) != 0) {
+    // The data reaches the disk before the rename does: otherwise a power cut could leave the
+    // new name on an empty file.
+    const bool synced = sync_descriptor(fd) == 0;
+    const std::string why = synced ? std::string() : std::strerror(errno);
+    if (::close(fd) != 0 || !synced) {
         std::filesystem::remove(temporary, error);
-        throw std::runtime_error("cannot finish " + temporary.string());
+        throw std::runtime_error("cannot finish " + temporary.string() + (why.empty() ? "" : ": " + why));
     }
     std::filesystem::rename(temporary, file, error);
     if (error) {
+        const std::string reason = error.message();
         std::filesystem::remove(temporary, error);
-        throw std::runtime_error("cannot replace " + file.string());
+        throw std::runtime_error("cannot replace " + file.string() + ": " + reason);
     }
+    sync_folder(file.parent_path());
 }
 
 
@@ -67,12 +104,14 @@ bool write_new_file(const std::filesystem::path& file, const std::string& bytes)
         if (errno == EEXIST) return false;
         throw std::runtime_error("cannot write " + file.string() + ": " + std::strerror(errno));
     }
-    const bool written = write_all(fd, bytes) && ::fsync(fd) == 0;
+    const bool written = write_all(fd, bytes) && sync_descriptor(fd) == 0;
+    const std::string why = written ? std::string() : std::strerror(errno);
     if (::close(fd) != 0 || !written) {
         std::error_code ignored;
         std::filesystem::remove(file, ignored);
-        throw std::runtime_error("cannot write " + file.string());
+        throw std::runtime_error("cannot write " + file.string() + (why.empty() ? "" : ": " + why));
     }
+    sync_folder(file.parent_path());
     return true;
 }
 

@@ -6,6 +6,7 @@
 #include <wx/app.h>
 
 #include "persk/persk.hpp"
+#include "platform/instance_lock.hpp"
 #include "platform/process.hpp"
 #include "program/mywin.hpp"
 #include "program/save_warning.hpp"
@@ -34,6 +35,8 @@ void finish(Mywin* window) {
     // A save that could not write says so now, with the window already hidden.
     show_unwritable_folder_message();
     remove_own_pid();
+    // Only now, with every file saved, may the next copy start on this folder.
+    platform::instance_lock::release();
     if (persk::cl == window) persk::cl = nullptr;
     if (persk::frame == window) persk::frame = nullptr;
     window->Destroy();

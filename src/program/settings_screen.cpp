@@ -5,6 +5,7 @@
 
 #include <wx/stattext.h>
 
+#include "dalvo/repetition.hpp"
 #include "persk/persk.hpp"
 #include "platform/accessible.hpp"
 #include "platform/log.hpp"
@@ -12,9 +13,6 @@
 #include "program/screen_layout.hpp"
 
 namespace {
-
-const std::vector<std::string> chime_rules{"Never.", "Hourly.", "Every 15 minutes.", "Every 30 minutes.",
-                                           "Only on the 45th minute."};
 
 // The row of `value` among `rows`. A stored value that is not among them (a damaged or foreign
 // settings file) falls back to `fallback` rather than failing every start.
@@ -96,8 +94,8 @@ void Mywin::setup_settings() {
     control(row2, sounds2);
 
     label(row2, "Time notification settings.");
-    notes = choice_list("Time Notification settings.", "Time Notification setting.", chime_rules,
-                        row_of(persk::bong, chime_rules, "Never.", "chime rule"));
+    notes = choice_list("Time Notification settings.", "Time Notification setting.", dalvo::chime_rules(),
+                        row_of(persk::bong, dalvo::chime_rules(), "Never.", "chime rule"));
     notes->Bind(platform::LIST_ROW_SELECTED, [this](platform::list_event& event) { changepuff(event); });
     control(row2, notes);
 

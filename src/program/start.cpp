@@ -13,6 +13,7 @@
 #include "dalvo/data_folder.hpp"
 #include "dalvo/sync/sync.hpp"
 #include "platform/audio.hpp"
+#include "platform/instance_lock.hpp"
 #include "platform/log.hpp"
 #include "platform/process.hpp"
 #include "platform/timezones.hpp"
@@ -30,9 +31,20 @@ public:
     bool OnInit() override { return true; }
 };
 
-// When pid.pid names another running copy of Merivane: asks it to show itself. A process that
-// merely has the stored id (ids are reused) is no copy of ours.
-bool another_copy_runs(const std::filesystem::path& folder) {
+// The running copy's lock in the data folder; it is never removed, so every start locks the same file.
+std::filesystem::path lock_file(const std::filesystem::path& folder) { return folder / "merivane.lock"; }
+
+// The wake-up request: the copy that runs shows itself at its next tick.
+bool ask_to_show(const std::filesystem::path& folder) {
+    std::ofstream request(folder / "open.pid", std::ios::binary | std::ios::trunc);
+    request << "hello";
+    request.close();
+    return static_cast<bool>(request);
+}
+
+// Without the lock file to go by: whether pid.pid names another running copy of Merivane. A
+// process that merely has the stored id (ids are reused) is no copy of ours.
+bool pid_file_names_another_copy(const std::filesystem::path& folder) {
     const std::filesystem::path pid_file = folder / "pid.pid";
     std::error_code error;
     if (!std::filesystem::exists(pid_file, error)) return false;
@@ -43,14 +55,28 @@ bool another_copy_runs(const std::filesystem::path& folder) {
         in >> std::ws;
         if (!in.eof()) return false;
         if (pid == platform::process::current_pid()) return false;
-        if (!platform::process::is_merivane(static_cast<int>(pid))) return false;
-        std::ofstream request(folder / "open.pid", std::ios::binary | std::ios::trunc);
-        request << "hello";
-        request.close();
-        return static_cast<bool>(request);
+        return platform::process::is_merivane(static_cast<int>(pid));
     } catch (const std::exception&) {
         return false;
     }
+}
+
+// When another copy runs on this data folder: asks it to show itself. The first start to take the
+// folder's lock runs and keeps it until its end; a start that finds it taken is the second copy,
+// however close together the two began. pid.pid still names the running copy for whoever reads it.
+bool another_copy_runs(const std::filesystem::path& folder) {
+    switch (platform::instance_lock::take(lock_file(folder))) {
+        case platform::instance_lock::outcome::taken:
+            return false;
+        case platform::instance_lock::outcome::held_elsewhere:
+            // The copy that holds it runs whether or not it can be woken: a second one must not.
+            if (!ask_to_show(folder))
+                platform::log::get("program")->warn("another copy runs, and open.pid cannot be written to wake it");
+            return true;
+        case platform::instance_lock::outcome::unavailable:
+            break;
+    }
+    return pid_file_names_another_copy(folder) && ask_to_show(folder);
 }
 
 // Without a main clock the machine's zone becomes the main and only clock. A stored main clock
@@ -78,16 +104,29 @@ void write_own_pid(const std::filesystem::path& folder) {
     std::ofstream out(folder / "pid.pid", std::ios::binary | std::ios::trunc);
     out << platform::process::current_pid();
     out.close();
-    if (!out) dalvo::report_unwritable_folder(folder, "cannot write pid.pid in it");
+    if (!out) dalvo::report_unwritable_file(folder / "pid.pid", "cannot write it");
 }
 
 }  // namespace
 
 void ensure_application(int argc, char** argv) {
     if (wxTheApp) return;
+    // A toolkit that could not start (no display) is not tried again: it would fail the same way,
+    // and each failed try leaves the toolkit's tables of the try before behind.
+    static bool toolkit_failed = false;
+    if (toolkit_failed) throw std::runtime_error("the window toolkit cannot start");
     wxApp::SetInstance(new merivane_app);
-    if (!wxEntryStart(argc, argv)) throw std::runtime_error("the window toolkit cannot start");
+    if (!wxEntryStart(argc, argv)) {
+        toolkit_failed = true;
+        throw std::runtime_error("the window toolkit cannot start");
+    }
     wxTheApp->CallOnInit();
+}
+
+void end_application() {
+    if (!wxTheApp) return;
+    wxTheApp->OnExit();
+    wxEntryCleanup();
 }
 
 Mywin* begin(int argc, char** argv, platform::output_check* sound_check) {
@@ -97,6 +136,14 @@ Mywin* begin(int argc, char** argv, platform::output_check* sound_check) {
     wxIdleEvent::SetMode(wxIDLE_PROCESS_SPECIFIED);
     wxUpdateUIEvent::SetMode(wxUPDATE_UI_PROCESS_SPECIFIED);
     const std::filesystem::path folder = dalvo::choose_data_folder();
+    // A start that fails after taking the folder's lock lets it go again: the next start must not
+    // be sent to wake a copy that never ran.
+    struct lock_until_started {
+        bool started = false;
+        ~lock_until_started() {
+            if (!started) platform::instance_lock::release();
+        }
+    } lock;
     std::error_code error;
     if (std::filesystem::is_directory(folder, error)) {
         if (another_copy_runs(folder)) return nullptr;
@@ -137,6 +184,7 @@ Mywin* begin(int argc, char** argv, platform::output_check* sound_check) {
         window->changescreen(persk::fake_event("Main Screen."));
         window->Raise();
     }
+    lock.started = true;
     return window;
 }
 
@@ -146,8 +194,7 @@ void main(int argc, char** argv, platform::output_check* sound_check) {
         wxTheApp->OnRun();
         finish(window);
     }
-    wxTheApp->OnExit();
-    wxEntryCleanup();
+    end_application();
 }
 
 void start(int argc, char** argv) {

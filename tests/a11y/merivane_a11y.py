@@ -95,7 +95,9 @@ def wait_for(what, timeout=20.0, step=0.1):
 class Merivane:
     """One run of the program in a working folder of its own with a fresh `data` folder."""
 
-    def __init__(self, executable, args=(), folder=None, env=None, portable=True):
+    def __init__(self, executable, args=(), folder=None, env=None, portable=True, gate=None):
+        """`gate`, the reading end of a pipe: the program starts only once every writing end is
+        closed, so that several runs can be let go at one instant."""
         self.executable = executable
         self.owns_folder = folder is None
         self.folder = folder or tempfile.mkdtemp(prefix="merivane-a11y-")
@@ -105,7 +107,13 @@ class Merivane:
         environment.setdefault("SDL_AUDIODRIVER", "dummy")
         environment.pop("NO_AT_BRIDGE", None)
         environment.update(env or {})
-        self.process = subprocess.Popen([executable, *args], cwd=self.folder, env=environment,
+        command = [executable, *args]
+        passed = ()
+        if gate is not None:
+            # The shell waits for the end of the pipe, then becomes the program (same process id).
+            command = ["/bin/sh", "-c", 'read _ <&%d; exec "$0" "$@"' % gate, executable, *args]
+            passed = (gate,)
+        self.process = subprocess.Popen(command, cwd=self.folder, env=environment, pass_fds=passed,
                                         stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
         self.app = None
 

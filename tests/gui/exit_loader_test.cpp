@@ -2,7 +2,9 @@
 // still reads, a wizard finish and an import made before it read events.dat, a Secret Service
 // prompt nobody answers at the exit, and a data folder that cannot be written.
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -284,7 +286,7 @@ TEST_F(exit_loader, a_data_folder_that_cannot_be_made_is_told_once_at_the_start)
     begin();
     const auto told = dialogs->of_kind("message");
     ASSERT_EQ(told.size(), 1u);
-    EXPECT_EQ(told[0].text, program::unwritable_folder_message(folder().string()));
+    EXPECT_EQ(told[0].text, program::unwritable_folder_message(folder().string(), {}));
     EXPECT_EQ(told[0].caption, "Cannot save.");
     EXPECT_NE(told[0].text.find(folder().string()), std::string::npos);
     // The program runs on; the exit's save fails again and is not told twice.
@@ -294,6 +296,75 @@ TEST_F(exit_loader, a_data_folder_that_cannot_be_made_is_told_once_at_the_start)
     }
     end();
     EXPECT_EQ(dialogs->of_kind("message").size(), 1u);
+}
+
+TEST_F(exit_loader, a_disk_too_full_for_events_dat_names_that_file_and_the_folders_full_path) {
+    // Portable: the folder is "data" of the working folder, and the message names it in full.
+    fs::create_directories("data");
+    begin();
+    ASSERT_TRUE(gui_test::pump_until([] { return program::workers::running() == 0; }));
+    ASSERT_EQ(persk::portable, 1);
+    {
+        // A store far larger than the disk takes; every other file fits.
+        std::vector<persk::event_record> many;
+        for (int i = 0; i < 3000; ++i) many.push_back(stored_event(1 + i % 28, "Event " + std::to_string(i)));
+        std::lock_guard lock(persk::events_mutex);
+        persk::events = std::move(many);
+    }
+    {
+        std::lock_guard lock(persk::state_mutex);
+        persk::alarms = {{"Wake up.", 7, 0, 0}};
+        persk::notes = {{"2027:4:1", {"Buy milk"}}};
+    }
+    // The disk takes no file larger than 64 KiB, only while the exit saves.
+    rlimit before{};
+    ::getrlimit(RLIMIT_FSIZE, &before);
+    const auto previous_handler = ::signal(SIGXFSZ, SIG_IGN);
+    const rlimit full{64 * 1024, before.rlim_max};
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &full), 0);
+    end();
+    ::setrlimit(RLIMIT_FSIZE, &before);
+    ::signal(SIGXFSZ, previous_handler);
+
+    const std::string full_path = fs::absolute("data").lexically_normal().string();
+    const auto told = dialogs->of_kind("message");
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0].caption, "Cannot save.");
+    EXPECT_EQ(told[0].text, program::unwritable_folder_message(full_path, {"events.dat"}));
+    EXPECT_EQ(told[0].text,
+              "I cannot write events.dat in the folder " + full_path +
+                  ". The latest changes to your events are not saved. Please check that the folder can be written "
+                  "to and that the disk is not full.");
+    // The other files were saved.
+    EXPECT_FALSE(fs::exists(fs::path("data") / "events.dat"));
+    EXPECT_EQ(dalvo::codec::decode_alarms(platform::paths::read_file(fs::path("data") / "alarms.dat")),
+              (std::vector<persk::alarm_entry>{{"Wake up.", 7, 0, 0}}));
+    EXPECT_TRUE(fs::exists(fs::path("data") / "settings.dat"));
+    EXPECT_TRUE(fs::exists(fs::path("data") / "notes.dat"));
+}
+
+TEST(unwritable_folder_message, names_the_folder_and_what_each_file_held) {
+    struct row {
+        std::vector<std::string> files;
+        std::string said;
+    };
+    const std::string advice = " Please check that the folder can be written to and that the disk is not full.";
+    const row table[] = {
+        {{},
+         "I cannot make the folder /home/ann/.local/share/Merivane, so nothing can be saved. Your settings, alarms, "
+         "notes and events will be lost when you exit." + advice},
+        {{"notes.dat"},
+         "I cannot write notes.dat in the folder /home/ann/.local/share/Merivane. The latest changes to your notes "
+         "are not saved." + advice},
+        {{"settings.dat", "auth.dat", "alarms.dat"},
+         "I cannot write settings.dat, auth.dat and alarms.dat in the folder /home/ann/.local/share/Merivane. The "
+         "latest changes to your settings, calendar sign-ins and alarms and timers are not saved." + advice},
+        {{"pid.pid"},
+         "I cannot write pid.pid in the folder /home/ann/.local/share/Merivane. Your settings, alarms, notes and "
+         "events may not be saved when you exit." + advice},
+    };
+    for (const row& r : table)
+        EXPECT_EQ(program::unwritable_folder_message("/home/ann/.local/share/Merivane", r.files), r.said);
 }
 
 TEST_F(exit_loader, a_data_folder_that_cannot_be_written_at_the_exit_is_told_then) {
@@ -307,7 +378,7 @@ TEST_F(exit_loader, a_data_folder_that_cannot_be_written_at_the_exit_is_told_the
     end();
     const auto told = dialogs->of_kind("message");
     ASSERT_EQ(told.size(), 1u);
-    EXPECT_EQ(told[0].text, program::unwritable_folder_message(folder().string()));
+    EXPECT_EQ(told[0].text, program::unwritable_folder_message(folder().string(), {}));
 }
 
 }  // namespace

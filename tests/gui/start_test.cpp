@@ -1,4 +1,8 @@
 // The start: data folder, single copy, settings, main clock, pid.pid, shown or hidden.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -86,6 +90,65 @@ TEST_F(start, a_pid_file_that_names_no_copy_of_merivane_does_not_stop_the_start)
         window = nullptr;
         gui_test::reset_shared_state();
     }
+}
+
+// Another process that holds the data folder's lock, as a running copy does, until it is killed.
+class lock_holder {
+public:
+    explicit lock_holder(const fs::path& lock_file) {
+        int ready[2];
+        if (::pipe(ready) != 0) return;
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            // Only calls that are safe in the child of a process with threads.
+            const int fd = ::open(lock_file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+            const char answer = fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0 ? 'y' : 'n';
+            (void)!::write(ready[1], &answer, 1);
+            while (true) ::pause();
+        }
+        ::close(ready[1]);
+        char answer = 'n';
+        held_ = ::read(ready[0], &answer, 1) == 1 && answer == 'y';
+        ::close(ready[0]);
+    }
+    ~lock_holder() { kill(); }
+    bool held() const { return held_; }
+    void kill() {
+        if (pid_ <= 0) return;
+        ::kill(pid_, SIGKILL);
+        ::waitpid(pid_, nullptr, 0);
+        pid_ = -1;
+    }
+
+private:
+    pid_t pid_ = -1;
+    bool held_ = false;
+};
+
+TEST_F(start, a_copy_that_holds_the_folder_is_woken_and_once_killed_stops_nothing) {
+    fs::create_directories(per_user());
+    // pid.pid names nobody running: the lock alone tells that a copy runs.
+    std::ofstream(per_user() / "pid.pid") << "999999999";
+    lock_holder holder(per_user() / "merivane.lock");
+    ASSERT_TRUE(holder.held());
+    EXPECT_EQ(begin_with({"merivane"}), nullptr);
+    EXPECT_EQ(read_text(per_user() / "open.pid"), "hello");
+    EXPECT_EQ(read_text(per_user() / "pid.pid"), "999999999");
+    EXPECT_EQ(persk::cl, nullptr);
+
+    // Killed, it leaves its lock file and pid.pid behind; neither stops the next start.
+    holder.kill();
+    fs::remove(per_user() / "open.pid");
+    ASSERT_NE(begin_with({"merivane", "hidden"}), nullptr);
+    EXPECT_EQ(read_text(per_user() / "pid.pid"), std::to_string(platform::process::current_pid()));
+    EXPECT_FALSE(fs::exists(per_user() / "open.pid"));
+    // This run holds the folder now: another process cannot take it until the run ends.
+    lock_holder during_the_run(per_user() / "merivane.lock");
+    EXPECT_FALSE(during_the_run.held());
+    during_the_run.kill();  // it shares this run's descriptor since the fork
+    end();
+    lock_holder after_the_end(per_user() / "merivane.lock");
+    EXPECT_TRUE(after_the_end.held());
 }
 
 TEST_F(start, the_end_removes_our_pid_file_but_not_a_later_copys) {

@@ -6,8 +6,6 @@
 #include <set>
 #include <sstream>
 
-#include <spdlog/sinks/ostream_sink.h>
-
 #include "dalvo/cloud/cloud_error.hpp"
 #include "dalvo/cloud/google_calendar_client.hpp"
 #include "dalvo/cloud/google_oauth.hpp"
@@ -15,26 +13,14 @@
 #include "fakes/fake_google.hpp"
 #include "fakes/fake_microsoft.hpp"
 #include "platform/log.hpp"
+#include "support/collected_log.hpp"
 
 namespace cloud = dalvo::cloud;
 using namespace std::chrono_literals;
 
 namespace {
 
-// Every record of every logger, as the error logger would collect it.
-class collected_log {
-public:
-    collected_log() : sink_(std::make_shared<spdlog::sinks::ostream_sink_mt>(text_)) {
-        sink_->set_pattern("%l %n %v");
-        platform::log::shared_sink()->add_sink(sink_);
-    }
-    ~collected_log() { platform::log::shared_sink()->remove_sink(sink_); }
-    std::string text() const { return text_.str(); }
-
-private:
-    std::ostringstream text_;
-    std::shared_ptr<spdlog::sinks::ostream_sink_mt> sink_;
-};
+using test_support::collected_log;
 
 // A failure the way the sign-in handlers log it: at error level, with its message.
 template <typename Call>

@@ -15,6 +15,8 @@
 #include <map>
 #include <random>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "dalvo/codec.hpp"
 #include "dalvo/data_files.hpp"
@@ -159,18 +161,23 @@ TEST_F(store_save_crash, a_disk_too_full_for_the_new_events_keeps_the_old_file_w
     const std::string old_events = read("events.dat");
     new_state.put_in_place();
 
-    const int status = wait_for(save_in_child([] {
+    const std::string full_path = fs::absolute(folder_).string();
+    const int status = wait_for(save_in_child([full_path] {
         // The disk takes no file larger than 64 KiB: the small files fit, the events do not.
         ::signal(SIGXFSZ, SIG_IGN);
         const rlimit limit{64 * 1024, 64 * 1024};
         ::setrlimit(RLIMIT_FSIZE, &limit);
-        static bool told = false;
-        dalvo::on_unwritable_folder([](const std::string&, const std::string&) { told = true; });
+        // Told of the one file that did not fit, in the folder named by its full path.
+        static std::vector<std::pair<std::string, std::string>> told;
+        dalvo::on_unwritable_folder([](const std::string& folder, const std::string& file, const std::string&) {
+            told.emplace_back(folder, file);
+        });
         dalvo::save();
-        ::_exit(told ? 0 : 3);
+        const std::vector<std::pair<std::string, std::string>> expected{{full_path, "events.dat"}};
+        ::_exit(told.empty() ? 3 : told == expected ? 0 : 4);
     }));
     ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "the failed write is reported";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "3: the failed write is not reported; 4: not as events.dat in the full path";
     EXPECT_EQ(read("events.dat"), old_events);
     EXPECT_TRUE(holds("events.dat", old_state));
     EXPECT_FALSE(fs::exists(folder_ / "events.dat.tmp"));
