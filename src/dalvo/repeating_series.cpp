@@ -30,10 +30,28 @@ bool never_ends(const repeating_series& series) {
     return false;
 }
 
+// The start is the first occurrence: when it is still to come, so is the series, unless an EXDATE
+// may take it out.
+bool starts_from(const repeating_series& series, std::chrono::sys_seconds now) {
+    for (const std::string& line : series.lines)
+        if (starts_with_word(line, "EXDATE")) return false;
+    platform::tz::local_time start = series.start;
+    if (series.all_day) {
+        start.hour = 0;
+        start.minute = 1;
+    }
+    return platform::tz::instant_of(start, series.zone) >= now;
+}
+
 }  // namespace
 
 bool has_occurrence_from(const repeating_series& series, std::chrono::sys_seconds now) {
     if (never_ends(series)) return true;
+    try {
+        if (starts_from(series, now)) return true;
+    } catch (const platform::tz::unknown_zone& failure) {
+        throw unreadable_series(failure.what());
+    }
     bool found = false;
     std::string error;
     try {
