@@ -1,9 +1,10 @@
 // A pull of 2,500 Google events into a store of 100,000, beside parsing the same JSON pages alone.
-// Goal: the pull's own work (records built, matched by link first and stored) within 5 times the
-// parsing, so matching an item never scans the whole store per item. The whole pull against the
+// Goal: the pull's own work (records built, series that have ended told apart, matched by link
+// first and stored) within 5 times the parsing, so matching an item never scans the whole store per item. The whole pull against the
 // fake Google server, with its requests and the upkeep of the store, is measured for reference.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <memory>
 #include <mutex>
@@ -14,6 +15,7 @@
 
 #include "dalvo/cloud/google_calendar_client.hpp"
 #include "dalvo/cloud/json_api.hpp"
+#include "dalvo/sync/google_items.hpp"
 #include "dalvo/sync/match.hpp"
 #include "dalvo/sync/pulled_records.hpp"
 #include "dalvo/sync/load.hpp"
@@ -51,6 +53,12 @@ nlohmann::json sample_item(int i) {
           {{"email", "kim@example.com"}, {"responseStatus", "needsAction"}, {"displayName", "Kim"}}}},
     };
     if (i % 5 == 0) item["recurrence"] = {"RRULE:FREQ=WEEKLY;BYDAY=TU"};
+    if (i % 10 == 3) item["recurrence"] = {"RRULE:FREQ=WEEKLY;COUNT=10"};
+    // Series of long ago that have ended, by a date or by a count.
+    if (i % 50 == 7 || i % 50 == 17) {
+        item["start"]["dateTime"] = "2019-11-04T10:00:00+01:00";
+        item["recurrence"] = {i % 50 == 7 ? "RRULE:FREQ=WEEKLY;UNTIL=20200106T235959Z" : "RRULE:FREQ=WEEKLY;COUNT=5"};
+    }
     return item;
 }
 
@@ -109,10 +117,10 @@ void pull_into_store(benchmark::State& state) {
         std::vector<persk::event_record> list = store();
         state.ResumeTiming();
         dalvo::pull_result pulled;
+        const auto now = std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now());
         for (const std::string& page : pages())
-            for (const nlohmann::json& item : dalvo::cloud::parse_json(page, "page").at("items"))
-                pulled.events.push_back({dalvo::google_record(item, calendar_id, "Europe/Berlin"),
-                                         dalvo::cloud_service::google});
+            dalvo::read_google_items(dalvo::cloud::parse_json(page, "page").at("items"), calendar_id, "Europe/Berlin",
+                                     now, pulled);
         benchmark::DoNotOptimize(dalvo::store_pulled(list, std::move(pulled), 0, present));
     }
     state.SetLabel("parse, build, match and store");

@@ -30,6 +30,19 @@ std::string page_of(const std::vector<const std::string*>& items, nlohmann::json
     return body + "]}";
 }
 
+// "2099-03-13T19:00:00Z" as Google writes it in an occurrence's id: "20990313T190000Z".
+std::string basic_form(const std::string& time) {
+    std::string basic;
+    for (char c : time)
+        if (c != '-' && c != ':') basic += c;
+    return basic;
+}
+
+nlohmann::json original_start_of(const std::string& time) {
+    if (time.find('T') == std::string::npos) return {{"date", time}};
+    return {{"dateTime", time}};
+}
+
 void send_text(httplib::Response& response, std::string body) {
     response.status = 200;
     response.set_content(std::move(body), "application/json; charset=UTF-8");
@@ -126,6 +139,75 @@ std::vector<nlohmann::json> fake_google::events(const std::string& calendar_id) 
     return in ? in->items : std::vector<nlohmann::json>{};
 }
 
+std::string fake_google::move_occurrence(const std::string& calendar_id, const std::string& series_id,
+                                         const std::string& original_start, const nlohmann::json& start) {
+    nlohmann::json series = event(calendar_id, series_id);
+    if (series.is_null()) throw std::invalid_argument("the fake Google has no series " + series_id);
+    const std::string id = series_id + "_" + basic_form(original_start);
+    {
+        std::lock_guard lock(state_);
+        auto* in = find(calendar_id);
+        std::erase_if(in->items, [&](const nlohmann::json& item) { return item.value("id", "") == id; });
+        in->texts.resize(in->items.size());
+        for (auto& text : in->texts) text.clear();
+    }
+    nlohmann::json moved = series;
+    moved.erase("recurrence");
+    moved.erase("updated");
+    moved["id"] = id;
+    moved["recurringEventId"] = series_id;
+    moved["originalStartTime"] = original_start_of(original_start);
+    moved["start"] = start;
+    moved["end"] = start;
+    return add_event(calendar_id, moved);
+}
+
+std::string fake_google::cancel_occurrence(const std::string& calendar_id, const std::string& series_id,
+                                           const std::string& original_start) {
+    const std::string id = series_id + "_" + basic_form(original_start);
+    std::lock_guard lock(state_);
+    auto* in = find(calendar_id);
+    if (!in || !cancel_instance(*in, id)) throw std::invalid_argument("the fake Google has no series " + series_id);
+    return id;
+}
+
+bool fake_google::cancel_instance(calendar& in, const std::string& id) {
+    const auto mark = id.rfind('_');
+    if (mark == std::string::npos) return false;
+    const std::string series_id = id.substr(0, mark);
+    const nlohmann::json* series = find_item(in, series_id);
+    if (!series || !series->contains("recurrence") || series->value("status", "") == "cancelled") return false;
+    const std::string basic = id.substr(mark + 1);
+    std::string original;
+    if (basic.size() == 8) {
+        original = basic.substr(0, 4) + "-" + basic.substr(4, 2) + "-" + basic.substr(6, 2);
+    } else if (basic.size() == 16 && basic[8] == 'T' && basic[15] == 'Z') {
+        original = basic.substr(0, 4) + "-" + basic.substr(4, 2) + "-" + basic.substr(6, 2) + "T" + basic.substr(9, 2) +
+                   ":" + basic.substr(11, 2) + ":" + basic.substr(13, 2) + "Z";
+    } else {
+        return false;
+    }
+    nlohmann::json stub = {{"kind", "calendar#event"},
+                           {"id", id},
+                           {"status", "cancelled"},
+                           {"recurringEventId", series_id},
+                           {"originalStartTime", original_start_of(original)},
+                           {"updated", now_rfc3339()}};
+    if (nlohmann::json* moved = find_item(in, id)) {
+        *moved = stub;
+        in.texts[static_cast<size_t>(moved - in.items.data())].clear();
+    } else {
+        in.items.push_back(stub);
+        in.texts.emplace_back();
+    }
+    return true;
+}
+
+void fake_google::forget_changes_before(const std::string& time) {
+    std::lock_guard lock(state_);
+    forgotten_before_ = time.empty() ? -1 : rfc3339_micros(time);
+}
+
 void fake_google::serve() {
     route("POST", "/token", [this](const httplib::Request& request, httplib::Response& response) {
         std::lock_guard lock(state_);
@@ -189,12 +271,24 @@ void fake_google::serve() {
         bool since = request.has_param("updatedMin");
         long long from = since ? rfc3339_micros(request.get_param_value("updatedMin")) : 0;
         if (since && from < 0) return send_json(response, google_error(400, "Bad Request"), 400);
+        if (since && from < forgotten_before_) {
+            nlohmann::json gone = {
+                {"error",
+                 {{"errors", {{{"domain", "calendar"},
+                               {"reason", "updatedMinTooLongAgo"},
+                               {"message", "The requested minimum modification time lies too far in the past."}}}},
+                  {"code", 410},
+                  {"message", "The requested minimum modification time lies too far in the past."}}}};
+            return send_json(response, gone, 410);
+        }
         std::vector<const std::string*> chosen;
         for (size_t i = 0; i < in->items.size(); ++i) {
             const auto& item = in->items[i];
             if (since && rfc3339_micros(item.value("updated", "")) < from) continue;
-            // Deleted items come only in a listing of changes, as Google sends them.
-            if (!since && item.value("status", "") == "cancelled") continue;
+            // Deleted items come only in a listing of changes, as Google sends them, but for the
+            // cancelled occurrences of a series, which every listing that does not expand series
+            // holds.
+            if (!since && item.value("status", "") == "cancelled" && !item.contains("recurringEventId")) continue;
             if (in->texts[i].empty()) in->texts[i] = item.dump();
             chosen.push_back(&in->texts[i]);
         }
@@ -252,11 +346,20 @@ void fake_google::serve() {
         std::lock_guard lock(state_);
         auto* in = find(request.matches[1]);
         auto* item = in ? find_item(*in, request.matches[2]) : nullptr;
+        // An occurrence of a series may be deleted by its id alone.
+        if (!item && in && cancel_instance(*in, request.matches[2])) {
+            response.status = 204;
+            return;
+        }
         if (!item) return send_json(response, google_error(404, "Not Found"), 404);
         if (item->value("status", "") == "cancelled")
             return send_json(response, google_error(410, "Resource has been deleted"), 410);
         // Google keeps a deleted item as a cancelled stub, listed among later changes.
-        *item = {{"kind", "calendar#event"}, {"id", (*item)["id"]}, {"status", "cancelled"}, {"updated", now_rfc3339()}};
+        nlohmann::json stub = {{"kind", "calendar#event"}, {"id", (*item)["id"]}, {"status", "cancelled"},
+                               {"updated", now_rfc3339()}};
+        for (const char* key : {"recurringEventId", "originalStartTime"})
+            if (item->contains(key)) stub[key] = (*item)[key];
+        *item = std::move(stub);
         in->texts[static_cast<size_t>(item - in->items.data())].clear();
         response.status = 204;
     });

@@ -1,6 +1,9 @@
 // A fake Google: the OAuth 2.0 token endpoint and Calendar API v3 (calendar list, events list with
 // updatedMin and pages, get, insert, patch, delete), with calendars, events, attendees and tokens
-// kept in memory.
+// kept in memory. Series are items with `recurrence` lines; an occurrence moved or deleted on its
+// own is an item of its own, with the id "<series id>_<original start in UTC, basic form>", its
+// `recurringEventId` and `originalStartTime`, as Google lists them. A list of changes since a time
+// older than Google keeps changes for is refused with 410 Gone.
 #pragma once
 
 #include <string>
@@ -44,6 +47,18 @@ public:
     // Items per page of a list answer (default 250).
     void set_page_size(int size);
 
+    // As the user would in Google Calendar, one occurrence of a series on its own: moved to
+    // `start` (a `start` map), or deleted, which leaves a cancelled stub (also of an occurrence moved
+    // before). `original_start` is the occurrence's start in the series: a UTC time text
+    // ("2099-03-13T19:00:00Z") or a date. Both return the occurrence's id.
+    std::string move_occurrence(const std::string& calendar_id, const std::string& series_id,
+                                const std::string& original_start, const nlohmann::json& start);
+    std::string cancel_occurrence(const std::string& calendar_id, const std::string& series_id,
+                                  const std::string& original_start);
+    // Changes from before `time` (a UTC time text) are forgotten: a list with an earlier updatedMin
+    // answers 410 Gone. Empty: every change is kept (the default).
+    void forget_changes_before(const std::string& time);
+
 private:
     struct calendar {
         std::string id;
@@ -54,6 +69,9 @@ private:
     calendar* find(const std::string& id);
     const calendar* find(const std::string& id) const;
     nlohmann::json* find_item(calendar& in, const std::string& id);
+    // Under `state_`: the cancelled stub of the occurrence `id` of a series of `in`; false when
+    // `id` names no occurrence of a series there.
+    bool cancel_instance(calendar& in, const std::string& id);
     void serve();
 
     std::vector<calendar> calendars_;
@@ -62,6 +80,7 @@ private:
     int lifetime_ = 3600;
     int page_size_ = 250;
     unsigned long next_id_ = 0;
+    long long forgotten_before_ = -1;  // microseconds; -1: nothing forgotten
 };
 
 }  // namespace fakes

@@ -1,6 +1,13 @@
 #include "fakes/fake_microsoft.hpp"
 
+#include <chrono>
+#include <cstdio>
+#include <optional>
+
 #include <httplib.h>
+
+#include "platform/timezones.hpp"
+#include "platform/windows_zones.hpp"
 
 namespace fakes {
 
@@ -11,6 +18,72 @@ std::string raw_path(const httplib::Request& request) { return request.target.su
 
 nlohmann::json graph_error(const std::string& code, const std::string& message) {
     return {{"error", {{"code", code}, {"message", message}}}};
+}
+
+// The IANA zone of a zone name Graph takes; none for another name.
+std::optional<std::string> graph_zone(const std::string& name) {
+    if (name == "UTC") return name;
+    if (auto windows = platform::tz::zone_of_windows_name(name)) return windows;
+    for (const auto& [windows_name, zone] : platform::tz::windows_zone_names())
+        if (zone == name) return zone;
+    return std::nullopt;
+}
+
+// The zone the request asks its answer's times in: its Prefer: outlook.timezone, else UTC. Empty
+// (after answering 400) for a name Graph does not take.
+std::string answer_zone(const httplib::Request& request, httplib::Response& response) {
+    const std::string prefer = request.get_header_value("Prefer");
+    const std::string key = "outlook.timezone=";
+    const auto at = prefer.find(key);
+    if (at == std::string::npos) return "UTC";
+    std::string name = prefer.substr(at + key.size());
+    name = name.substr(0, name.find(','));
+    if (name.size() >= 2 && name.front() == '"' && name.back() == '"') name = name.substr(1, name.size() - 2);
+    if (graph_zone(name)) return name;
+    response.status = 400;
+    response.set_content(graph_error("TimeZoneNotSupportedException",
+                                     "A valid TimeZone value must be specified. The following TimeZone value is not "
+                                     "supported: '" + name + "'.")
+                             .dump(),
+                         "application/json");
+    return "";
+}
+
+// A Graph dateTimeTimeZone moved to the clock of `zone`, written as Graph writes it.
+nlohmann::json moved_time(const nlohmann::json& time, const std::string& zone) {
+    if (!time.is_object() || !time.contains("dateTime") || !time.contains("timeZone")) return time;
+    const auto from = graph_zone(time["timeZone"].get<std::string>());
+    platform::tz::local_time wall;
+    if (!from || std::sscanf(time["dateTime"].get<std::string>().c_str(), "%d-%d-%dT%d:%d:%d", &wall.year, &wall.month,
+                             &wall.day, &wall.hour, &wall.minute, &wall.second) != 6 ||
+        !std::chrono::year_month_day{std::chrono::year{wall.year}, std::chrono::month(static_cast<unsigned>(wall.month)),
+                                     std::chrono::day(static_cast<unsigned>(wall.day))}
+             .ok())
+        return time;  // a start that is none stays as it was seeded
+    const auto instant = platform::tz::instant_of(wall, *from) + std::chrono::seconds(wall.second);
+    const platform::tz::local_time there = platform::tz::at_instant(instant, *graph_zone(zone));
+    char text[48];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.0000000", there.year, there.month, there.day,
+                  there.hour, there.minute, there.second);
+    return {{"dateTime", text}, {"timeZone", zone}};
+}
+
+// The event as the answer to a request for times in `zone` holds it.
+nlohmann::json in_zone(nlohmann::json event, const std::string& zone) {
+    const bool all_day = event.value("isAllDay", false);
+    for (const char* key : {"start", "end"}) {
+        if (!event.contains(key) || !event[key].is_object()) continue;
+        if (all_day)
+            event[key]["timeZone"] = zone;  // a day is the same day on every clock
+        else
+            event[key] = moved_time(event[key], zone);
+    }
+    return event;
+}
+
+std::string date_of(const nlohmann::json& start) {
+    if (!start.is_object() || !start.contains("dateTime")) return "";
+    return start["dateTime"].get<std::string>().substr(0, 10);
 }
 
 }  // namespace
@@ -84,6 +157,18 @@ std::string fake_microsoft::add_event(const std::string& calendar_id, nlohmann::
     if (!event.contains("categories")) event["categories"] = nlohmann::json::array();
     if (!event.contains("attendees")) event["attendees"] = nlohmann::json::array();
     if (!event.contains("recurrence")) event["recurrence"] = nullptr;
+    if (!event.contains("originalStartTimeZone") && event.contains("start"))
+        event["originalStartTimeZone"] = event["start"].value("timeZone", "UTC");
+    if (!event.contains("type")) event["type"] = event["recurrence"].is_null() ? "singleInstance" : "seriesMaster";
+    if (event["recurrence"].is_object()) {
+        // Graph fills the range as an Outlook series has it: from the start's day, without end.
+        nlohmann::json& range = event["recurrence"]["range"];
+        if (!range.is_object()) range = {{"type", "noEnd"}};
+        if (!range.contains("startDate")) range["startDate"] = date_of(event["start"]);
+        if (!range.contains("endDate")) range["endDate"] = "0001-01-01";
+        if (!range.contains("numberOfOccurrences")) range["numberOfOccurrences"] = 0;
+        if (!range.contains("recurrenceTimeZone")) range["recurrenceTimeZone"] = event["originalStartTimeZone"];
+    }
     if (!event.contains("isAllDay")) event["isAllDay"] = false;
     if (!event.contains("location")) event["location"] = {{"displayName", ""}};
     if (!event.contains("organizer"))
@@ -117,13 +202,13 @@ std::vector<nlohmann::json> fake_microsoft::events(const std::string& calendar_i
 }
 
 nlohmann::json fake_microsoft::page(const std::vector<nlohmann::json>& all, const std::string& path,
-                                    const std::string& top, const std::string& skip) const {
+                                    const std::string& top, const std::string& skip, const std::string& zone) const {
     size_t size = static_cast<size_t>(page_size_);
     if (!top.empty()) size = std::min(size, static_cast<size_t>(std::stoul(top)));
     size_t offset = skip.empty() ? 0 : static_cast<size_t>(std::stoul(skip));
     nlohmann::json answer = {{"value", nlohmann::json::array()}};
     size_t end = std::min(all.size(), offset + size);
-    for (size_t i = offset; i < end; ++i) answer["value"].push_back(all[i]);
+    for (size_t i = offset; i < end; ++i) answer["value"].push_back(zone.empty() ? all[i] : in_zone(all[i], zone));
     if (end < all.size()) {
         std::string next = address() + path + "?$skip=" + std::to_string(end);
         if (!top.empty()) next += "&$top=" + top;
@@ -196,7 +281,8 @@ void fake_microsoft::serve() {
                            {"name", entry.name},
                            {"canEdit", true},
                            {"owner", {{"name", entry.owner_name}, {"address", entry.owner_address}}}});
-        send_json(response, page(all, raw_path(request), request.get_param_value("$top"), request.get_param_value("$skip")));
+        send_json(response,
+                  page(all, raw_path(request), request.get_param_value("$top"), request.get_param_value("$skip"), ""));
     });
 
     const std::string events = "/v1.0/me/calendars/([^/]+)/events";
@@ -205,8 +291,10 @@ void fake_microsoft::serve() {
         std::lock_guard lock(state_);
         auto* in = find(request.matches[1]);
         if (!in) return send_json(response, graph_error("ErrorItemNotFound", "The specified object was not found."), 404);
-        send_json(response,
-                  page(in->events, raw_path(request), request.get_param_value("$top"), request.get_param_value("$skip")));
+        const std::string zone = answer_zone(request, response);
+        if (zone.empty()) return;
+        send_json(response, page(in->events, raw_path(request), request.get_param_value("$top"),
+                                 request.get_param_value("$skip"), zone));
     });
     route("POST", events, [this](const httplib::Request& request, httplib::Response& response) {
         if (!authorised(request, response)) return;
@@ -224,10 +312,12 @@ void fake_microsoft::serve() {
         }
         if (!body.contains("start") || !body.contains("end"))
             return send_json(response, graph_error("ErrorInvalidRequest", "An end time is required."), 400);
+        const std::string zone = answer_zone(request, response);
+        if (zone.empty()) return;
         body.erase("id");
         body["organizer"] = {{"emailAddress", {{"name", user_name}, {"address", user_address}}}};
         auto id = add_event(calendar_id, body);
-        send_json(response, event(id), 201);
+        send_json(response, in_zone(event(id), zone), 201);
     });
     route("GET", events + "/([^/]+)", [this](const httplib::Request& request, httplib::Response& response) {
         if (!authorised(request, response)) return;
@@ -236,7 +326,9 @@ void fake_microsoft::serve() {
         auto* found = find_event(request.matches[2], &in);
         if (!found || in->id != request.matches[1].str())
             return send_json(response, graph_error("ErrorItemNotFound", "The specified object was not found."), 404);
-        send_json(response, *found);
+        const std::string zone = answer_zone(request, response);
+        if (zone.empty()) return;
+        send_json(response, in_zone(*found, zone));
     });
 
     const std::string one = "/v1.0/me/events/([^/]+)";
@@ -251,8 +343,10 @@ void fake_microsoft::serve() {
         std::lock_guard lock(state_);
         auto* found = find_event(request.matches[1]);
         if (!found) return send_json(response, graph_error("ErrorItemNotFound", "The specified object was not found."), 404);
+        const std::string zone = answer_zone(request, response);
+        if (zone.empty()) return;
         for (auto& [key, value] : changes.items()) (*found)[key] = value;
-        send_json(response, *found);
+        send_json(response, in_zone(*found, zone));
     });
     route("DELETE", one, [this](const httplib::Request& request, httplib::Response& response) {
         if (!authorised(request, response)) return;

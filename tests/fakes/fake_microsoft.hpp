@@ -1,7 +1,11 @@
 // A fake Microsoft: the OAuth 2.0 token endpoint of the sign-in and the Graph calendars (calendars,
 // events of a calendar, one event, create, update, delete, accept, decline), with calendars,
-// events, attendees and tokens kept in memory. Starts are stored and answered as given (seeded
-// events in UTC, as Graph answers unless asked otherwise).
+// events, attendees and tokens kept in memory. Starts are stored as given (in UTC, an IANA zone or
+// a Windows zone name) and answered as Graph does: in the zone that the request's
+// `Prefer: outlook.timezone` names, else in UTC; all-day events keep their date. Graph takes only a
+// listed set of zone names there; the fake takes UTC, the Windows names and the IANA zone each of
+// them stands for, and refuses any other name with 400. A series is a `seriesMaster` with its
+// recurrence pattern and range, listed once.
 #pragma once
 
 #include <map>
@@ -57,7 +61,7 @@ private:
     calendar* find(const std::string& id);
     nlohmann::json* find_event(const std::string& id, calendar** in = nullptr);
     nlohmann::json page(const std::vector<nlohmann::json>& all, const std::string& path,
-                        const std::string& top, const std::string& skip) const;
+                        const std::string& top, const std::string& skip, const std::string& zone) const;
     void answer_invitation(const std::string& id, const std::string& answer, httplib::Response& response);
     void serve();
 

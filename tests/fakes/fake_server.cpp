@@ -26,6 +26,14 @@ std::string http_date_now() {
     return text;
 }
 
+// A 403 as Google writes it: the reason tells a rate limit from a refusal.
+nlohmann::json google_403(const std::string& domain, const std::string& reason, const std::string& message) {
+    return {{"error",
+             {{"errors", {{{"domain", domain}, {"reason", reason}, {"message", message}}}},
+              {"code", 403},
+              {"message", message}}}};
+}
+
 }  // namespace
 
 struct fake_server::impl {
@@ -243,6 +251,16 @@ void fake_server::route(const std::string& method, const std::string& pattern, h
                 response.status = 200;
                 response.set_content(raw_answer, "application/json; charset=UTF-8");
                 return;
+            case fault::rate_limit_exceeded:
+                return send_json(response, google_403("usageLimits", "rateLimitExceeded", "Rate Limit Exceeded"), 403);
+            case fault::user_rate_limit_exceeded:
+                return send_json(response,
+                                 google_403("usageLimits", "userRateLimitExceeded", "User Rate Limit Exceeded"), 403);
+            case fault::quota_exceeded:
+                return send_json(response, google_403("usageLimits", "quotaExceeded", "Calendar usage limits exceeded."),
+                                 403);
+            case fault::forbidden:
+                return send_json(response, google_403("global", "forbidden", "Forbidden"), 403);
             case fault::status_500:
                 send_json(response, {{"error", {{"code", 500}, {"message", "Backend Error"}}}}, 500);
                 return;

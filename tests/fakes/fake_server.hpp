@@ -1,8 +1,9 @@
 // The common ground of the fake cloud servers: an HTTP server on 127.0.0.1 at a port the system
 // picks, running on its own threads inside the test process. It records every request, checks
 // bearer tokens, dates its answers as the services do, and can be told to fail the next requests:
-// a status 500, throttling (429) or an outage (503) with a Retry-After, a hang longer than any
-// client timeout, an answer that is not JSON, or an answer of a given text.
+// a status 500, throttling (429) or an outage (503) with a Retry-After, Google's 403 answers (its
+// two rate limits, and a refusal of another reason), a hang longer than any client timeout, an
+// answer that is not JSON, or an answer of a given text.
 #pragma once
 
 #include <chrono>
@@ -40,7 +41,18 @@ struct recorded_request {
     nlohmann::json json() const;  // the body as JSON
 };
 
-enum class fault { status_500, hang, malformed_json, throttled, unavailable, raw_answer };
+enum class fault {
+    status_500,
+    hang,
+    malformed_json,
+    throttled,
+    unavailable,
+    raw_answer,
+    rate_limit_exceeded,       // 403, reason rateLimitExceeded: the project's rate
+    user_rate_limit_exceeded,  // 403, reason userRateLimitExceeded: one user's rate
+    quota_exceeded,            // 403, reason quotaExceeded: the day's quota, not a rate
+    forbidden,                 // 403, reason forbidden
+};
 
 class fake_server {
 public:

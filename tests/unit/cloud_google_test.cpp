@@ -168,7 +168,9 @@ TEST_F(google_cloud, throttling_and_outages_are_retried_only_when_the_caller_ask
     const cloud::retry_policy quick{3, 20ms, 5ms};
     const std::string events = "/calendar/v3/calendars/primary@example.com/events";
     auto calendar = client();
-    for (const fakes::fault fault : {fakes::fault::throttled, fakes::fault::unavailable, fakes::fault::status_500}) {
+    for (const fakes::fault fault : {fakes::fault::throttled, fakes::fault::rate_limit_exceeded,
+                                     fakes::fault::user_rate_limit_exceeded, fakes::fault::unavailable,
+                                     fakes::fault::status_500}) {
         google.clear_requests();
         google.fail_next(fault, 3, events);
         EXPECT_NO_THROW(calendar->events_list("primary@example.com", std::nullopt, {quick}));
@@ -182,6 +184,23 @@ TEST_F(google_cloud, throttling_and_outages_are_retried_only_when_the_caller_ask
         google.clear_requests();
         google.fail_next(fault, 1, events);
         EXPECT_THROW(calendar->events_list("primary@example.com"), cloud::cloud_error) << "a window's call waits for none";
+        EXPECT_EQ(google.requests_to("GET", events).size(), 1u);
+    }
+}
+
+TEST_F(google_cloud, a_403_that_is_no_rate_limit_is_a_refusal_asked_once) {
+    const cloud::retry_policy quick{3, 20ms, 5ms};
+    const std::string events = "/calendar/v3/calendars/primary@example.com/events";
+    auto calendar = client();
+    for (const fakes::fault fault : {fakes::fault::forbidden, fakes::fault::quota_exceeded}) {
+        google.clear_requests();
+        google.fail_next(fault, 1, events);
+        try {
+            calendar->events_list("primary@example.com", std::nullopt, {quick});
+            ADD_FAILURE() << "the refusal went through";
+        } catch (const cloud::cloud_error& failure) {
+            EXPECT_EQ(failure.status, 403);
+        }
         EXPECT_EQ(google.requests_to("GET", events).size(), 1u);
     }
 }

@@ -212,7 +212,7 @@ TEST_F(microsoft_cloud, events_come_from_every_page_with_their_starts_in_the_loc
     }
     auto pages = microsoft.requests_to("GET", "/v1.0/me/calendars/" + work + "/events");
     ASSERT_EQ(pages.size(), 3u);
-    for (const auto& page : pages) EXPECT_EQ(page.header("prefer"), "outlook.timezone=\"Europe/Berlin\"");
+    for (const auto& page : pages) EXPECT_EQ(page.header("prefer"), "outlook.timezone=\"UTC\"");
 }
 
 TEST_F(microsoft_cloud, an_event_gives_what_the_callers_read) {

@@ -62,8 +62,9 @@ public:
         persk::calendars.google.second = {calendar_id};
     }
 
-    void sign_in_microsoft(const std::vector<std::string>& names) {
-        dalvo::cloud::microsoft_calendar_client::options settings{microsoft.login_base(), microsoft.graph_base(), "UTC",
+    // `zone`: the machine's zone, which Outlook starts are shown in.
+    void sign_in_microsoft(const std::vector<std::string>& names, const std::string& zone = "UTC") {
+        dalvo::cloud::microsoft_calendar_client::options settings{microsoft.login_base(), microsoft.graph_base(), zone,
                                                                   std::chrono::seconds(5)};
         std::lock_guard lock(persk::state_mutex);
         persk::mao = std::make_shared<dalvo::cloud::microsoft_calendar_client>(
@@ -532,6 +533,181 @@ TEST_F(pull, a_copy_deleted_in_the_cloud_takes_its_record_and_an_unlinked_one_st
     EXPECT_EQ(after[2].category, "Mine");
     EXPECT_EQ(after[1].repeat, (persk::repeat_steps{0, 0, 7, 0, 0})) << "one cancelled occurrence, not the series";
     EXPECT_EQ(stored_events(), after);
+}
+
+TEST_F(pull, a_series_with_nothing_left_is_not_stored_and_its_records_lose_their_link) {
+    struct series {
+        std::string id, title;
+        nlohmann::json rule;  // Google's recurrence lines, or Graph's recurrence
+        bool over;
+    };
+    const std::vector<series> google_series = {
+        {"until", "Google, ended by a date", {"RRULE:FREQ=WEEKLY;UNTIL=20200106T235959Z"}, true},
+        {"count", "Google, ended by a count", {"RRULE:FREQ=WEEKLY;COUNT=3"}, true},
+        {"running", "Google, running", {"RRULE:FREQ=WEEKLY;UNTIL=20991231T000000Z"}, false},
+    };
+    const nlohmann::json weekly = {{"type", "weekly"}, {"interval", 1}, {"daysOfWeek", {"monday"}}};
+    const std::vector<series> outlook_series = {
+        {"AAMkEnded", "Outlook, ended on a day",
+         {{"pattern", weekly}, {"range", {{"type", "endDate"}, {"startDate", "2019-11-04"}, {"endDate", "2020-01-06"}}}},
+         true},
+        {"AAMkNumbered", "Outlook, ended by a number",
+         {{"pattern", weekly}, {"range", {{"type", "numbered"}, {"startDate", "2019-11-04"}, {"numberOfOccurrences", 3}}}},
+         true},
+        {"AAMkRunning", "Outlook, running",
+         {{"pattern", weekly}, {"range", {{"type", "endDate"}, {"startDate", "2019-11-04"}, {"endDate", "2099-12-31"}}}},
+         false},
+    };
+    for (const series& s : google_series) {
+        nlohmann::json item = google_item(s.title, "2019-11-04T10:00:00Z", s.id);
+        item["recurrence"] = s.rule;
+        google.add_event(calendar_id, item);
+    }
+    const std::string work = microsoft.add_calendar("Work", "Robin Example", "robin@example.com");
+    for (const series& s : outlook_series)
+        microsoft.add_event(work, {{"id", s.id},
+                                   {"subject", s.title},
+                                   {"start", outlook_start("2019-11-04T09:00:00")},
+                                   {"recurrence", s.rule}});
+
+    // What earlier pulls left: a record linked to each ended series, moved on week by week by the
+    // upkeep, and one linked to an ended Google series and a running Outlook one.
+    std::vector<persk::event_record> earlier;
+    auto linked = [&](const std::string& title) {
+        persk::event_record r = stored(2099, 4, title);
+        r.repeat = {0, 0, 7, 0, 0};
+        return r;
+    };
+    for (const series& s : google_series) {
+        if (!s.over) continue;
+        earlier.push_back(linked("Kept from " + s.id));
+        earlier.back().gc = {{calendar_id, s.id}};
+    }
+    for (const series& s : outlook_series) {
+        if (!s.over) continue;
+        earlier.push_back(linked("Kept from " + s.id));
+        earlier.back().microsoft_id = {{"Work", s.id}};
+        earlier.back().mc = {"Work"};
+    }
+    earlier.push_back(linked("Linked twice"));
+    earlier.back().gc = {{calendar_id, "until"}};
+    earlier.back().microsoft_id = {{"Work", "AAMkRunning"}};
+    earlier.back().mc = {"Work"};
+    set_events(earlier);
+
+    sign_in_google();
+    sign_in_microsoft({"Work"});
+    dalvo::sync_with(quick);
+
+    std::vector<std::string> left = titles();
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"Google, running", "Outlook, running"}));
+    for (const persk::event_record& r : events())
+        if (r.text == "Outlook, running") {
+            EXPECT_EQ(r.category, "Health") << "the record linked twice, brought up to date";
+            EXPECT_TRUE(r.gc.empty()) << "the ended series' link is gone";
+            EXPECT_EQ(r.microsoft_id, (std::vector<persk::cloud_link>{{"Work", "AAMkRunning"}}));
+        }
+    EXPECT_EQ(stored_events(), events());
+}
+
+TEST_F(pull, a_deleted_moved_occurrence_leaves_the_store_and_its_series_stays) {
+    nlohmann::json choir = google_item("Choir", "2099-03-06T19:00:00Z", "choir");
+    choir["recurrence"] = {"RRULE:FREQ=WEEKLY"};
+    google.add_event(calendar_id, choir);
+    const std::string moved = google.move_occurrence(calendar_id, "choir", "2099-03-13T19:00:00Z",
+                                                     {{"dateTime", "2099-03-14T18:00:00Z"}, {"timeZone", "UTC"}});
+    sign_in_google();
+    dalvo::sync_with(quick);
+    ASSERT_EQ(events().size(), 2u);
+    EXPECT_EQ(events()[1].gc, (std::vector<persk::cloud_link>{{calendar_id, moved}}));
+    EXPECT_EQ((std::vector<int>{events()[1].day, events()[1].hour}), (std::vector<int>{14, 18}));
+
+    // The user deletes the moved occurrence, and one that was never moved.
+    google.cancel_occurrence(calendar_id, "choir", "2099-03-13T19:00:00Z");
+    google.cancel_occurrence(calendar_id, "choir", "2099-03-20T19:00:00Z");
+    dalvo::sync_with(quick);
+
+    ASSERT_TRUE(google_lists().back().has_param("updatedMin"));
+    ASSERT_EQ(events().size(), 1u);
+    EXPECT_EQ(events()[0].gc, (std::vector<persk::cloud_link>{{calendar_id, "choir"}}));
+    EXPECT_EQ(events()[0].repeat, (persk::repeat_steps{0, 0, 7, 0, 0}));
+    EXPECT_EQ(stored_events(), events());
+
+    // A full read lists the cancelled occurrences too, and still keeps the series.
+    {
+        std::lock_guard lock(persk::state_mutex);
+        persk::lms.reset();
+    }
+    dalvo::sync_with(quick);
+    EXPECT_EQ(titles(), (std::vector<std::string>{"Choir"}));
+}
+
+TEST_F(pull, a_list_of_changes_google_no_longer_keeps_is_read_again_whole_and_lms_moves_on) {
+    google.add_event(calendar_id, google_item("Planning", "2099-03-05T10:30:00Z", "ev1"));
+    sign_in_google();
+    google.set_date("Thu, 05 Mar 2020 09:15:02 GMT");
+    dalvo::sync_with(quick);
+    ASSERT_EQ(lms(), "2020-03-05T09:15:02Z");
+
+    google.add_event(calendar_id, google_item("Added meanwhile", "2099-03-06T10:30:00Z", "ev2"));
+    google.forget_changes_before("2020-03-05T10:00:00Z");
+    google.set_date("Thu, 05 Mar 2020 11:00:00 GMT");
+    google.clear_requests();
+    dalvo::sync_with(quick);
+
+    const auto asked = google_lists();
+    ASSERT_EQ(asked.size(), 2u);
+    EXPECT_EQ(asked[0].param("updatedMin"), "2020-03-05T09:15:02Z");
+    EXPECT_FALSE(asked[1].has_param("updatedMin")) << "the whole calendar, in the same pull";
+    EXPECT_EQ(titles(), (std::vector<std::string>{"Planning", "Added meanwhile"}));
+    EXPECT_EQ(lms(), "2020-03-05T11:00:00Z");
+    EXPECT_EQ(stored_events(), events());
+
+    google.clear_requests();
+    dalvo::sync_with(quick);
+    ASSERT_EQ(google_lists().size(), 1u) << "the changes since the new lms are kept";
+    EXPECT_EQ(google_lists()[0].param("updatedMin"), "2020-03-05T11:00:00Z");
+}
+
+TEST_F(pull, a_rate_limit_answered_as_403_is_waited_out_within_the_pull) {
+    google.add_event(calendar_id, google_item("Planning", "2099-03-05T10:30:00Z"));
+    sign_in_google();
+    google.fail_next(fakes::fault::rate_limit_exceeded, 1, "/calendar/v3/calendars/");
+    dalvo::sync_with(quick);
+
+    EXPECT_EQ(titles(), (std::vector<std::string>{"Planning"}));
+    EXPECT_EQ(google_lists().size(), 2u);
+    EXPECT_TRUE(lms());
+
+    google.add_event(calendar_id, google_item("Review", "2099-03-06T10:30:00Z"));
+    google.fail_next(fakes::fault::forbidden, 4, "/calendar/v3/calendars/");
+    google.clear_requests();
+    const auto kept = lms();
+    dalvo::sync_with(quick);
+    EXPECT_EQ(google_lists().size(), 1u) << "another 403 is a refusal, not asked again";
+    EXPECT_EQ(titles(), (std::vector<std::string>{"Planning"}));
+    EXPECT_EQ(lms(), kept);
+}
+
+TEST_F(pull, outlook_starts_in_windows_zone_names_arrive_at_their_local_time_and_graph_is_asked_for_utc) {
+    const std::string work = microsoft.add_calendar("Work", "Robin Example", "robin@example.com");
+    microsoft.add_event(work, {{"subject", "Call with Seattle"},
+                               {"start", {{"dateTime", "2031-07-10T09:00:00.0000000"},
+                                          {"timeZone", "Pacific Standard Time"}}}});
+    microsoft.add_event(work, {{"subject", "Call with Berlin"},
+                               {"start", {{"dateTime", "2031-01-10T09:00:00.0000000"},
+                                          {"timeZone", "W. Europe Standard Time"}}}});
+    // A machine zone that the fake Graph does not take as a name: the pull must not depend on it.
+    sign_in_microsoft({"Work"}, "Europe/Vienna");
+    dalvo::sync_with(quick);
+
+    ASSERT_EQ(titles(), (std::vector<std::string>{"Call with Berlin", "Call with Seattle"}));
+    EXPECT_EQ((std::vector<int>{events()[0].day, events()[0].hour}), (std::vector<int>{10, 9}));
+    EXPECT_EQ((std::vector<int>{events()[1].day, events()[1].hour}), (std::vector<int>{10, 18})) << "09:00 PDT";
+    const auto lists = microsoft.requests_to("GET", "/v1.0/me/calendars/" + work + "/events");
+    ASSERT_FALSE(lists.empty());
+    for (const auto& list : lists) EXPECT_EQ(list.header("prefer"), "outlook.timezone=\"UTC\"");
 }
 
 TEST_F(pull, a_google_event_in_new_york_shows_at_its_hour_on_a_machine_in_london) {

@@ -209,11 +209,9 @@ TEST(google_record, fails_without_the_parts_an_event_needs) {
 
 TEST(google_record, only_cancelled_items_are_deletion_stubs) {
     EXPECT_TRUE(dalvo::is_cancelled({{"id", "x"}, {"status", "cancelled"}}));
+    EXPECT_TRUE(dalvo::is_cancelled({{"id", "x_20310305T103000Z"}, {"status", "cancelled"}, {"recurringEventId", "x"}}));
     EXPECT_FALSE(dalvo::is_cancelled(item()));
     EXPECT_FALSE(dalvo::is_cancelled({{"id", "x"}, {"status", "tentative"}}));
-    const nlohmann::json occurrence = {{"id", "x_20310305T103000Z"}, {"status", "cancelled"}, {"recurringEventId", "x"}};
-    EXPECT_TRUE(dalvo::is_cancelled_occurrence(occurrence));
-    EXPECT_FALSE(dalvo::is_cancelled_occurrence({{"id", "x"}, {"status", "cancelled"}}));
 }
 
 TEST(outlook_record, builds_every_field_of_an_event) {

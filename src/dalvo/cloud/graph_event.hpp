@@ -1,5 +1,6 @@
 // Between Graph's JSON for calendars and events and our structs, with the start moved into the
-// local zone when Graph answers in another one.
+// local zone when Graph answers in another one (an IANA zone or a Windows zone name), and a
+// series' pattern and range written as an iCalendar rule.
 #pragma once
 
 #include <string>

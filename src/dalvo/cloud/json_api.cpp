@@ -34,8 +34,24 @@ const std::string* header(const http::response& answer, const std::string& name)
 // A date as HTTP writes it ("Tue, 05 Mar 2024 09:15:02 GMT").
 std::optional<time_point> http_date(const std::string& text) { return http::http_date(text); }
 
-bool throttled_or_out(long status) {
-    return status == 429 || status == 500 || status == 502 || status == 503 || status == 504;
+// Google answers a rate limit also as 403, told apart from a refusal only by the reason it gives.
+bool rate_limited(const http::response& answer) {
+    if (answer.status != 403) return false;
+    try {
+        const nlohmann::json body = parse_json(answer.body, "a 403 answer");
+        for (const nlohmann::json& error : body.at("error").at("errors")) {
+            if (!error.is_object() || !error.contains("reason") || !error["reason"].is_string()) continue;
+            const std::string& reason = error["reason"].get_ref<const std::string&>();
+            if (reason == "rateLimitExceeded" || reason == "userRateLimitExceeded") return true;
+        }
+    } catch (const std::exception&) {
+    }
+    return false;
+}
+
+bool throttled_or_out(const http::response& answer) {
+    const long status = answer.status;
+    return status == 429 || status == 500 || status == 502 || status == 503 || status == 504 || rate_limited(answer);
 }
 
 std::chrono::milliseconds wait_before_retry(const http::response& answer, const retry_policy& policy, int attempt) {
@@ -75,7 +91,7 @@ http::response json_api::send_once(const api_request& request, const std::string
 http::response json_api::send(const api_request& request) {
     for (int attempt = 0;; ++attempt) {
         auto answer = send_authorised(request);
-        if (!throttled_or_out(answer.status) || attempt >= request.retry.retries) return answer;
+        if (!throttled_or_out(answer) || attempt >= request.retry.retries) return answer;
         const auto wait = wait_before_retry(answer, request.retry, attempt);
         platform::log::get("cloud")->debug("{}: {} {} answered {}; try {} of {} in {} ms", service_, request.method,
                                            without_query(request.url), answer.status, attempt + 2,

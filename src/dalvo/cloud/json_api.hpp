@@ -30,7 +30,8 @@ public:
     virtual void refresh() = 0;
 };
 
-// How a request meets throttling (429) and outages (500, 502, 503, 504): it is sent again up to
+// How a request meets throttling (429, and Google's 403 with the reason rateLimitExceeded or
+// userRateLimitExceeded) and outages (500, 502, 503, 504): it is sent again up to
 // `retries` times, each time after the wait that the answer's Retry-After asks for, or without one
 // after `first_wait` doubled at each try; never after more than `longest_wait`.
 struct retry_policy {

@@ -55,8 +55,9 @@ microsoft_calendar_client::microsoft_calendar_client(std::pair<std::string, std:
       api_("Microsoft Graph", connection_, settings.timeout) {}
 
 http::fields microsoft_calendar_client::zone_header() const {
-    // Graph answers in UTC unless told otherwise; the callers want the local wall clock.
-    return {{"Prefer", "outlook.timezone=\"" + zone_ + "\""}};
+    // Starts in UTC, moved to the local wall clock here: Graph takes only a listed set of zone
+    // names, and the machine's may not be among them.
+    return {{"Prefer", "outlook.timezone=\"UTC\""}};
 }
 
 std::vector<outlook_calendar> microsoft_calendar_client::calendars(const retry_policy& retry) {

@@ -9,6 +9,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "dalvo/repeating_series.hpp"
+
 namespace dalvo::cloud {
 
 struct outlook_calendar {
@@ -28,6 +30,9 @@ struct outlook_attendee {
 struct outlook_recurrence {
     std::string frequency;  // "daily", "weekly", "monthly" or "yearly"
     int interval = 1;
+    // The series as iCalendar writes it, made from Graph's pattern and range; none for a pattern
+    // that has no such form.
+    std::optional<repeating_series> series = std::nullopt;
 };
 
 struct outlook_event {

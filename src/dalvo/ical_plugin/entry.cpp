@@ -1,7 +1,9 @@
-// The iCalendar plugin's entry: its reading and writing with every failure turned into text.
+// The iCalendar plugin's entry: its reading, writing and recurrence iterator with every failure
+// turned into text.
 #include <exception>
 
 #include "dalvo/ical_plugin.hpp"
+#include "dalvo/ical_plugin/series.hpp"
 #include "dalvo/ical_write.hpp"
 
 namespace {
@@ -28,7 +30,12 @@ bool write_events(const std::vector<persk::event_record>& events, std::string& t
     return without_throwing(error, [&] { text = ical::write_events(events); });
 }
 
-const ical::plugin_api::table operations{read_events, write_events};
+bool has_occurrence_from(const dalvo::repeating_series& series, std::chrono::sys_seconds now, bool& found,
+                         std::string& error) {
+    return without_throwing(error, [&] { found = dalvo::series_has_occurrence_from(series, now); });
+}
+
+const ical::plugin_api::table operations{read_events, write_events, has_occurrence_from};
 
 }  // namespace
 

@@ -145,16 +145,6 @@ int offset_of(const std::string& text, const std::string& whole) {
     return sign * (parse_whole(digits.substr(0, 2)) * 60 + parse_whole(digits.substr(2)));
 }
 
-platform::tz::local_time as_local(const wall_start& at) {
-    platform::tz::local_time wall;
-    wall.year = at.year;
-    wall.month = at.month;
-    wall.day = at.day;
-    wall.hour = at.hour;
-    wall.minute = at.minute;
-    return wall;
-}
-
 wall_start as_wall(const platform::tz::local_time& local) {
     return {local.year, local.month, local.day, local.hour, local.minute};
 }
@@ -174,6 +164,23 @@ void check_start(int year, int month, int day, int hour, int minute) {
 }
 
 }  // namespace
+
+platform::tz::local_time as_local(const wall_start& at) {
+    platform::tz::local_time wall;
+    wall.year = at.year;
+    wall.month = at.month;
+    wall.day = at.day;
+    wall.hour = at.hour;
+    wall.minute = at.minute;
+    return wall;
+}
+
+std::optional<std::chrono::sys_seconds> offset_instant(const google_time& at) {
+    if (!at.offset_minutes) return std::nullopt;
+    using namespace std::chrono;
+    return sys_days{year{at.wall.year} / at.wall.month / at.wall.day} + hours{at.wall.hour} + minutes{at.wall.minute} -
+           minutes{*at.offset_minutes};
+}
 
 google_time read_google_time(const std::string& text) {
     google_time at;
@@ -206,12 +213,7 @@ wall_start google_start(const nlohmann::json& start, const std::string& local_zo
     const google_time at = read_google_time(start.at(timed ? "dateTime" : "date").get<std::string>());
     // An all-day event is a date, the same in every zone.
     if (at.all_day) return at.wall;
-    if (at.offset_minutes) {
-        using namespace std::chrono;
-        const sys_seconds instant = sys_days{year{at.wall.year} / at.wall.month / at.wall.day} + hours{at.wall.hour} +
-                                    minutes{at.wall.minute} - minutes{*at.offset_minutes};
-        return as_wall(platform::tz::at_instant(instant, local_zone));
-    }
+    if (const auto instant = offset_instant(at)) return as_wall(platform::tz::at_instant(*instant, local_zone));
     if (start.contains("timeZone") && start["timeZone"].is_string()) {
         const std::string zone = start["timeZone"].get<std::string>();
         if (platform::tz::is_zone(zone))
@@ -222,10 +224,6 @@ wall_start google_start(const nlohmann::json& start, const std::string& local_zo
 
 bool is_cancelled(const nlohmann::json& item) {
     return item.is_object() && item.contains("status") && item["status"] == "cancelled";
-}
-
-bool is_cancelled_occurrence(const nlohmann::json& item) {
-    return is_cancelled(item) && item.contains("recurringEventId");
 }
 
 persk::event_record google_record(const nlohmann::json& item, const std::string& calendar_id,

@@ -2,6 +2,7 @@
 // `event_record`, built through `new_event` without cloud copies, with the location it came with.
 #pragma once
 
+#include <chrono>
 #include <optional>
 #include <string>
 
@@ -9,6 +10,7 @@
 
 #include "dalvo/cloud/outlook_event.hpp"
 #include "persk/types.hpp"
+#include "platform/timezones.hpp"
 
 namespace dalvo {
 
@@ -28,6 +30,9 @@ struct google_time {
     bool all_day = false;
 };
 google_time read_google_time(const std::string& text);
+// The instant a start names when it was written with an offset (or "Z"); none for a wall time alone.
+std::optional<std::chrono::sys_seconds> offset_instant(const google_time& at);
+platform::tz::local_time as_local(const wall_start& at);
 
 // The start of a Google item (its `start` map) on the wall clock of `local_zone`: a `dateTime`
 // with an offset is that instant; one without is read in the map's `timeZone` when it names a
@@ -36,8 +41,6 @@ wall_start google_start(const nlohmann::json& start, const std::string& local_zo
 
 // A deleted event as an incremental list returns it: a stub without the event's parts.
 bool is_cancelled(const nlohmann::json& item);
-// A cancelled stub of one occurrence of a series: the series itself goes on.
-bool is_cancelled_occurrence(const nlohmann::json& item);
 
 // The record of one Google item of calendar `calendar_id`, its start on the wall clock of
 // `local_zone`. An item without `summary` has the empty title; the repetition is that of the first

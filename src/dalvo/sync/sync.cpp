@@ -16,11 +16,13 @@
 #include "dalvo/dates.hpp"
 #include "dalvo/fix_events.hpp"
 #include "dalvo/ordering.hpp"
+#include "dalvo/sync/google_items.hpp"
 #include "dalvo/sync/lms.hpp"
 #include "dalvo/sync/load.hpp"
 #include "dalvo/sync/match.hpp"
 #include "dalvo/sync/notify.hpp"
 #include "dalvo/sync/pulled_records.hpp"
+#include "dalvo/sync/series_end.hpp"
 #include "dalvo/sync/sign_out.hpp"
 #include "dalvo/sync/utc_text.hpp"
 #include "persk/persk.hpp"
@@ -73,7 +75,7 @@ std::set<std::pair<std::string, std::string>> outlook_links(const std::vector<st
 }
 
 void pull_outlook(cloud::microsoft_calendar_client& account, const std::vector<std::string>& names,
-                  const cloud::retry_policy& patience, pull_result& into) {
+                  const cloud::retry_policy& patience, std::chrono::sys_seconds now, pull_result& into) {
     if (names.empty()) return;
     std::vector<cloud::outlook_calendar> held;
     try {
@@ -103,6 +105,10 @@ void pull_outlook(cloud::microsoft_calendar_client& account, const std::vector<s
             continue;
         }
         for (const cloud::outlook_event& event : listing.events) {
+            if (outlook_series_over(event, now)) {
+                into.deleted.push_back({cloud_service::outlook, name, event.object_id});
+                continue;
+            }
             try {
                 into.events.push_back({outlook_record(event, *calendar), cloud_service::outlook});
             } catch (const std::exception& failure) {
@@ -121,26 +127,25 @@ struct google_pass {
     std::string started;             // the `lms` for the next pull
 };
 
-void read_google_items(const nlohmann::json& items, const std::string& id, const std::string& local_zone,
-                       pull_result& into) {
-    for (const nlohmann::json& item : items) {
-        try {
-            if (is_cancelled(item)) {
-                // A cancelled occurrence leaves its series as it is.
-                if (!is_cancelled_occurrence(item))
-                    into.deleted.push_back({cloud_service::google, id, item.at("id").get<std::string>()});
-                continue;
-            }
-            into.events.push_back({google_record(item, id, local_zone), cloud_service::google});
-        } catch (const std::exception& failure) {
-            log()->warn("pull: an item of the Google calendar {} is left out: {}", id, failure.what());
-        }
+// The calendar's items changed since `since`, or all of them. Google keeps changes only for a
+// while: a list of the changes since a time it no longer knows is refused with 410 Gone, and a
+// full read of the calendar brings the store back in step.
+nlohmann::json calendar_items(cloud::google_calendar_client& service, const std::string& id,
+                              const std::optional<std::string>& since, const cloud::list_call& how) {
+    try {
+        return service.events_list(id, since, how);
+    } catch (const cloud::grant_refused&) {
+        throw;
+    } catch (const cloud::cloud_error& failure) {
+        if (!since || failure.status != 410) throw;
+        log()->info("pull: Google no longer knows the changes of the calendar {}; it is read whole", id);
+        return service.events_list(id, std::nullopt, how);
     }
 }
 
 google_pass pull_google(cloud::google_calendar_client& service, const std::vector<std::string>& ids,
                         const std::optional<std::string>& since, const cloud::retry_policy& patience,
-                        pull_result& into) {
+                        std::chrono::sys_seconds now, pull_result& into) {
     google_pass pass;
     std::optional<cloud::time_point> answered;
     const std::string local_zone = platform::tz::machine_zone();
@@ -166,14 +171,14 @@ google_pass pull_google(cloud::google_calendar_client& service, const std::vecto
         }
         nlohmann::json answer;
         try {
-            answer = service.events_list(id, since, {patience, answered ? nullptr : &answered});
+            answer = calendar_items(service, id, since, {patience, answered ? nullptr : &answered});
         } catch (const cloud::grant_refused&) {
             throw;
         } catch (const std::exception& failure) {
             log()->warn("pull: the Google calendar {} is skipped: {}", id, failure.what());
             continue;
         }
-        read_google_items(answer["items"], id, local_zone, into);
+        read_google_items(answer["items"], id, local_zone, now, into);
         pass.complete.insert(id);
     }
     pass.started = utc_text(answered ? *answered : std::chrono::system_clock::now() - clock_margin);
@@ -210,12 +215,14 @@ void pull(const cloud::retry_policy& patience) {
     wait_for_loaded_events();
     std::lock_guard turn(pull_turn);
     const long long pull_start = wall_microseconds(platform::tz::machine_now());
+    // A series with no occurrence from here on is over.
+    const auto now = std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now());
     const pull_inputs asked = read_inputs();
 
     pull_result pulled;
     if (asked.microsoft) {
         try {
-            pull_outlook(*asked.microsoft, asked.chosen.outlook.second, patience, pulled);
+            pull_outlook(*asked.microsoft, asked.chosen.outlook.second, patience, now, pulled);
         } catch (const cloud::grant_refused& refused) {
             sign_out_microsoft(asked.microsoft, refused.what());
         }
@@ -223,7 +230,7 @@ void pull(const cloud::retry_policy& patience) {
     std::optional<google_pass> google;
     if (asked.google) {
         try {
-            google = pull_google(*asked.google, asked.chosen.google.second, asked.lms, patience, pulled);
+            google = pull_google(*asked.google, asked.chosen.google.second, asked.lms, patience, now, pulled);
         } catch (const cloud::grant_refused& refused) {
             sign_out_google(asked.google, refused.what());
         }
