@@ -69,6 +69,12 @@ protected:
                 saved_google.to_bytes(), sync_test::microsoft_store(microsoft)->to_bytes())));
     }
 
+    void TearDown() override {
+        start_fixture::TearDown();
+        // The restored clients hold connections to the fakes, which would wait for them to close.
+        sync_test::shared_state::sign_out();
+    }
+
     void begin() {
         ASSERT_NE(begin_with({"merivane"}), nullptr);
         std::lock_guard lock(persk::state_mutex);
