@@ -1,5 +1,9 @@
 #include "platform/http.hpp"
 
+#include <atomic>
+#include <mutex>
+#include <set>
+
 #include "platform/http_plugin.hpp"
 #include "platform/log.hpp"
 #include "platform/plugin.hpp"
@@ -24,7 +28,46 @@ std::string loggable(const std::string& url) {
     return url.substr(0, cut);
 }
 
+// The connections with a request in progress, so that the end of the program can interrupt each.
+// A request registers under the same lock under which the end is declared: none slips through.
+std::mutex live_mutex;
+std::set<void*> live;
+std::atomic<bool> ended{false};
+
+// Holds a connection in `live` while its request runs.
+class in_progress {
+public:
+    explicit in_progress(void* connection) : connection_(connection) {
+        std::lock_guard lock(live_mutex);
+        if (ended) throw network_error("the program is ending: no request is sent");
+        live.insert(connection_);
+    }
+    ~in_progress() {
+        std::lock_guard lock(live_mutex);
+        live.erase(connection_);
+    }
+    in_progress(const in_progress&) = delete;
+    in_progress& operator=(const in_progress&) = delete;
+
+private:
+    void* connection_;
+};
+
 }  // namespace
+
+void end_requests() {
+    std::lock_guard lock(live_mutex);
+    ended = true;
+    // A connection exists only once the client is loaded.
+    for (void* connection : live) client().wake(connection);
+}
+
+void allow_requests() {
+    std::lock_guard lock(live_mutex);
+    ended = false;
+}
+
+bool requests_ended() { return ended; }
 
 std::string url_encode(const std::string& text) { return client().url_encode(text); }
 
@@ -68,10 +111,14 @@ response session::request(const std::string& method, const std::string& url, con
 
 response session::perform(const std::string& method, const std::string& url, const std::string* body,
                           const std::string& content_type, const std::string& bearer, const fields& extra_headers) {
-    const plugin_api::request what{method, url, body, content_type, bearer, &extra_headers, timeout_};
+    const plugin_api::request what{method, url, body, content_type, bearer, &extra_headers, timeout_, &ended};
     response answer;
     std::string error;
-    const bool answered = client().perform(curl_, what, answer, error);
+    bool answered = false;
+    {
+        in_progress running(curl_);
+        answered = client().perform(curl_, what, answer, error);
+    }
     auto log = platform::log::get("http");
     if (!answered) {
         log->debug("{} {} failed: {}", method, loggable(url), error);

@@ -1,5 +1,5 @@
 // HTTPS: form posts and JSON requests over one reusable connection, certificate checks on,
-// a timeout on every call. Nothing here logs a body, a header or a query string, so no token,
+// a timeout on every call, and all of them cut off at once when the program ends. Nothing here logs a body, a header or a query string, so no token,
 // code or secret can reach the log.
 #pragma once
 
@@ -35,6 +35,13 @@ std::optional<std::chrono::system_clock::time_point> http_date(const std::string
 std::string form_encode(const fields& form);
 // `url` with the query `form` appended ("?" or "&").
 std::string with_query(const std::string& url, const fields& query);
+
+// Cuts off every request in progress at once and refuses new ones (network_error), so that no
+// service, however slow or silent, holds the end of the program.
+void end_requests();
+// Requests may be made again: a new main window in the same process (as tests build) starts a new run.
+void allow_requests();
+bool requests_ended();
 
 // One connection kept open across calls. Not shared between threads.
 class session {

@@ -2,6 +2,7 @@
 // Nothing crosses as an exception: a failure comes back as its text.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <optional>
 #include <string>
@@ -18,6 +19,8 @@ struct request {
     std::string bearer;
     const fields* extra_headers = nullptr;
     std::chrono::milliseconds timeout{0};
+    // The request gives up as soon as this holds; `wake` makes it look at once.
+    const std::atomic<bool>* cut_off = nullptr;
 };
 
 struct table {
@@ -29,6 +32,8 @@ struct table {
     // A connection kept across requests; null when the client cannot start.
     void* (*open_session)();
     void (*close_session)(void* session);
+    // Interrupts the wait of a request in progress on `session` (from any thread).
+    void (*wake)(void* session);
     // The answer, or false with the reason in `error`.
     bool (*perform)(void* session, const request& what, response& answer, std::string& error);
 };

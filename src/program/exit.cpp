@@ -1,4 +1,5 @@
 // The one way the program ends.
+#include "platform/http.hpp"
 #include "program/end.hpp"
 #include "program/mywin.hpp"
 #include "program/workers.hpp"
@@ -12,6 +13,9 @@ void Mywin::endit() {
     ending_ = true;
     timer.Stop();
     timer2.Stop();
+    // No service holds the end: requests in progress are cut off and no new one starts. A pull
+    // cut short commits nothing; the save below writes what the user has.
+    platform::http::end_requests();
     program::workers::start("save", save_work);
     // Workers waiting for window work are let go; what they asked for is dropped.
     close_ui_gate();

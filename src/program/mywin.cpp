@@ -8,6 +8,7 @@
 
 #include "platform/accessible.hpp"
 #include "platform/config.hpp"
+#include "platform/http.hpp"
 #include "platform/timezones.hpp"
 #include "platform/vantrel.hpp"
 #include "dalvo/cloud/json_api.hpp"
@@ -63,6 +64,8 @@ Mywin::Mywin(wxWindow* parent, const wxString& title, screens_at when)
       store_loaded(dalvo::events_loaded),
       alert_sound(program::start_alert_sound) {
     persk::frame = this;
+    // A new run may reach the services again after an earlier window's end (tests build several).
+    platform::http::allow_requests();
     Create(parent, wxID_ANY, title, wxDefaultPosition, wxSize(350, 250), wxDEFAULT_FRAME_STYLE);
     SetName("Merivane.");
     SetBackgroundStyle(wxBG_STYLE_SYSTEM);

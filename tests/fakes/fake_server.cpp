@@ -53,6 +53,7 @@ struct fake_server::impl {
         int after;
     };
     std::deque<planned> faults;
+    std::vector<std::string> silent;  // path prefixes
     std::chrono::milliseconds hang_time{10000};
     std::optional<int> retry_after = 1;
     std::string raw_answer;
@@ -111,6 +112,11 @@ std::string fake_server::address() const { return "http://127.0.0.1:" + std::to_
 void fake_server::fail_next(fault kind, int times, const std::string& path_prefix, int after) {
     std::lock_guard lock(impl_->mutex);
     impl_->faults.push_back({kind, times, path_prefix, after});
+}
+
+void fake_server::go_silent(const std::string& path_prefix) {
+    std::lock_guard lock(impl_->mutex);
+    impl_->silent.push_back(path_prefix);
 }
 
 void fake_server::set_hang_time(std::chrono::milliseconds time) {
@@ -213,6 +219,17 @@ void fake_server::route(const std::string& method, const std::string& pattern, h
         record.body = request.body;
         record.remote_port = request.remote_port;
 
+        {
+            std::unique_lock lock(impl_->mutex);
+            const bool silent = std::any_of(impl_->silent.begin(), impl_->silent.end(), [&](const std::string& prefix) {
+                return request.path.rfind(prefix, 0) == 0;
+            });
+            if (silent) {
+                impl_->requests.push_back(record);
+                impl_->wake.wait(lock, [this] { return impl_->stopping; });
+                return;
+            }
+        }
         std::optional<fault> planned;
         std::chrono::milliseconds hang_time;
         std::optional<int> retry_after;

@@ -3,7 +3,7 @@
 // bearer tokens, dates its answers as the services do, and can be told to fail the next requests:
 // a status 500, throttling (429) or an outage (503) with a Retry-After, Google's 403 answers (its
 // two rate limits, and a refusal of another reason), a hang longer than any client timeout, an
-// answer that is not JSON, or an answer of a given text.
+// answer that is not JSON, or an answer of a given text; or fall silent.
 #pragma once
 
 #include <chrono>
@@ -66,6 +66,9 @@ public:
     // The next `times` requests whose path starts with `path_prefix` fail this way, once `after`
     // such requests have gone through.
     void fail_next(fault kind, int times = 1, const std::string& path_prefix = "", int after = 0);
+    // From now on every request whose path starts with `path_prefix` is taken and never answered,
+    // as a service that stops answering does: it waits until the fake stops.
+    void go_silent(const std::string& path_prefix);
     // How long a hanging request waits before it answers (default 10 s; a stopping server ends it at once).
     void set_hang_time(std::chrono::milliseconds time);
     // The Retry-After of throttling and outages, in seconds (default 1); none: no such header.

@@ -3,14 +3,17 @@
 
 #include <chrono>
 #include <functional>
+#include <future>
 #include <memory>
 #include <optional>
+#include <thread>
 
 #include "dalvo/cloud/cloud_error.hpp"
 #include "dalvo/cloud/google_calendar_client.hpp"
 #include "dalvo/cloud/google_oauth.hpp"
 #include "dalvo/cloud/json_api.hpp"
 #include "fakes/fake_google.hpp"
+#include "platform/http.hpp"
 
 namespace cloud = dalvo::cloud;
 using namespace std::chrono_literals;
@@ -267,6 +270,26 @@ TEST_F(google_cloud, lists_follow_every_page) {
     for (int i = 0; i < 7; ++i) EXPECT_EQ(events["items"][i]["summary"], "Event " + std::to_string(i));
     EXPECT_EQ(google.requests_to("GET", "/calendar/v3/calendars/").size(), 4u);
     EXPECT_EQ(google.connections(), 1u) << "one connection for every page";
+}
+
+TEST_F(google_cloud, a_call_does_not_wait_for_a_silent_request_of_another_thread_and_the_end_cuts_that_off) {
+    struct allow_again {
+        ~allow_again() { platform::http::allow_requests(); }
+    } again;
+    google.go_silent("/calendar/v3/calendars/primary@example.com/");
+    auto calendar = client(nullptr, 30s);
+    auto pull = std::async(std::launch::async, [&] { return calendar->events_list("primary@example.com"); });
+    while (google.requests_to("GET", "/calendar/v3/calendars/").empty()) std::this_thread::sleep_for(10ms);
+
+    const auto asked = std::chrono::steady_clock::now();
+    EXPECT_EQ(calendar->calendar_list()["items"].size(), 2u);
+    EXPECT_LT(std::chrono::steady_clock::now() - asked, 1s) << "the list did not wait for the silent request";
+    EXPECT_EQ(pull.wait_for(0s), std::future_status::timeout) << "the silent request still waits";
+
+    platform::http::end_requests();
+    ASSERT_EQ(pull.wait_for(5s), std::future_status::ready);
+    EXPECT_THROW(pull.get(), cloud::cloud_error);
+    EXPECT_THROW(calendar->calendar_list(), cloud::cloud_error) << "and no new request starts";
 }
 
 TEST_F(google_cloud, events_list_asks_only_for_changes_since_updated_min) {

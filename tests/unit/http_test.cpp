@@ -3,6 +3,7 @@
 #include <future>
 #include <mutex>
 #include <set>
+#include <thread>
 
 #include <openssl/evp.h>
 #include <openssl/x509.h>
@@ -182,6 +183,37 @@ TEST_F(http_test, a_session_keeps_its_connection_across_calls) {
     EXPECT_EQ(session_ports.size(), 1u) << "one connection for the whole session";
     EXPECT_EQ(one_off_ports.size(), 2u) << "each one-off post has its own";
     EXPECT_FALSE(one_off_ports.contains(*session_ports.begin()));
+}
+
+TEST_F(http_test, the_end_cuts_off_requests_in_progress_and_refuses_new_ones) {
+    // Whatever happens below, later tests of this process may send again.
+    struct allow_again {
+        ~allow_again() { http::allow_requests(); }
+    } again;
+    auto waiting = [this] {
+        http::session session(30s);
+        session.request("GET", url("/hang"));
+    };
+    auto first = std::async(std::launch::async, waiting);
+    auto second = std::async(std::launch::async, [this] { http::post_form(url("/hang"), {{"a", "b"}}, 30s); });
+    while (requests().size() < 2u) std::this_thread::sleep_for(10ms);
+
+    http::end_requests();
+    EXPECT_TRUE(http::requests_ended());
+    // Far sooner than the 30 s limit of the requests.
+    ASSERT_EQ(first.wait_for(5s), std::future_status::ready);
+    ASSERT_EQ(second.wait_for(5s), std::future_status::ready);
+    EXPECT_THROW(first.get(), http::network_error);
+    EXPECT_THROW(second.get(), http::network_error);
+
+    http::session later(5s);
+    EXPECT_THROW(later.request("GET", url("/calendars")), http::network_error);
+    EXPECT_THROW(http::post_form(url("/logerrors.php"), {{"Name", "Merivane"}}), http::network_error);
+    EXPECT_EQ(requests().size(), 2u) << "nothing is sent once the end has begun";
+
+    http::allow_requests();
+    EXPECT_FALSE(http::requests_ended());
+    EXPECT_EQ(later.request("GET", url("/calendars")).status, 200);
 }
 
 namespace {

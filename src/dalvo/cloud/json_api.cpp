@@ -74,16 +74,38 @@ bool wait_for_retry(std::chrono::milliseconds wait) {
 }  // namespace
 
 json_api::json_api(std::string service, std::shared_ptr<token_source> tokens, std::chrono::milliseconds timeout)
-    : service_(std::move(service)), tokens_(std::move(tokens)), session_(timeout) {}
+    : service_(std::move(service)), tokens_(std::move(tokens)), timeout_(timeout) {}
+
+std::unique_ptr<http::session> json_api::take_connection() {
+    {
+        std::lock_guard lock(idle_mutex_);
+        if (!idle_.empty()) {
+            auto connection = std::move(idle_.back());
+            idle_.pop_back();
+            return connection;
+        }
+    }
+    return std::make_unique<http::session>(timeout_);
+}
+
+void json_api::give_back(std::unique_ptr<http::session> connection) {
+    // A few are kept for the next calls; more than that only ever ran side by side.
+    constexpr std::size_t kept = 4;
+    std::lock_guard lock(idle_mutex_);
+    if (idle_.size() < kept) idle_.push_back(std::move(connection));
+}
 
 http::response json_api::send_once(const api_request& request, const std::string& token) {
     std::optional<std::string> body;
     if (request.body) body = request.body->dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-    std::lock_guard lock(mutex_);
     try {
-        return session_.request(request.method, http::with_query(request.url, request.query), body, token,
-                                request.headers);
+        auto connection = take_connection();
+        auto answer = connection->request(request.method, http::with_query(request.url, request.query), body, token,
+                                          request.headers);
+        give_back(std::move(connection));
+        return answer;
     } catch (const http::network_error& failure) {
+        // The connection goes with the failed request.
         throw cloud_error(service_ + ": no answer: " + failure.what());
     }
 }

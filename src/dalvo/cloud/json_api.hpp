@@ -1,5 +1,5 @@
-// What the Google and Microsoft clients share: JSON requests with a bearer token over one kept-open
-// connection, the one retry after a refused (expired) token, the retries after throttling and
+// What the Google and Microsoft clients share: JSON requests with a bearer token over kept-open
+// connections, the one retry after a refused (expired) token, the retries after throttling and
 // outages that a caller asks for, reading answers, and the small text helpers of the two sign-ins.
 #pragma once
 
@@ -61,8 +61,9 @@ struct list_call {
     std::optional<time_point>* answered_at = nullptr;
 };
 
-// One service reached with a bearer token. Safe to call from several threads: requests take turns
-// on the one connection.
+// One service reached with a bearer token. Safe to call from several threads: each call has a
+// connection of its own, so a call made by the user never waits for a slow request of the pull;
+// calls one after another reuse the same connection.
 class json_api {
 public:
     json_api(std::string service, std::shared_ptr<token_source> tokens,
@@ -79,11 +80,14 @@ public:
 private:
     platform::http::response send_once(const api_request& request, const std::string& token);
     platform::http::response send_authorised(const api_request& request);
+    std::unique_ptr<platform::http::session> take_connection();
+    void give_back(std::unique_ptr<platform::http::session> connection);
 
     std::string service_;
     std::shared_ptr<token_source> tokens_;
-    std::mutex mutex_;
-    platform::http::session session_;
+    std::chrono::milliseconds timeout_;
+    std::mutex idle_mutex_;  // held only to take or give back a connection, never during a request
+    std::vector<std::unique_ptr<platform::http::session>> idle_;
 };
 
 // JSON nested deeper than this is refused before it is built: no answer of either service comes

@@ -26,6 +26,7 @@
 #include "dalvo/sync/sign_out.hpp"
 #include "dalvo/sync/utc_text.hpp"
 #include "persk/persk.hpp"
+#include "platform/http.hpp"
 #include "platform/log.hpp"
 #include "platform/timezones.hpp"
 
@@ -237,6 +238,11 @@ void pull(const cloud::retry_policy& patience) {
     }
     log()->debug("pull: {} events and {} deletions from the cloud calendars", pulled.events.size(),
                  pulled.deleted.size());
+    if (platform::http::requests_ended()) {
+        // Cut short by the end of the program: what was read may be partial, so nothing is kept.
+        log()->debug("pull: cut short by the end of the program; the store stays as it was");
+        return;
+    }
 
     const bool sound = store_in_events(std::move(pulled), pull_start);
     if (google) move_lms_on(asked.lms, google->complete, google->started);

@@ -61,25 +61,34 @@ std::optional<long long> http_date(const std::string& text) {
     return static_cast<long long>(seconds);
 }
 
-void* open_session() {
-    global_init();
-    return curl_easy_init();
+// One connection: the request's handle, and the multi handle that runs it, keeps the connections
+// open between requests and can be woken from another thread while it waits.
+struct connection {
+    CURL* easy = nullptr;
+    CURLM* multi = nullptr;
+};
+
+void close_session(void* session) {
+    auto* c = static_cast<connection*>(session);
+    if (!c) return;
+    if (c->easy) curl_easy_cleanup(c->easy);
+    if (c->multi) curl_multi_cleanup(c->multi);
+    delete c;
 }
 
-void close_session(void* session) { curl_easy_cleanup(static_cast<CURL*>(session)); }
+void* open_session() {
+    global_init();
+    auto* c = new connection{curl_easy_init(), curl_multi_init()};
+    if (!c->easy || !c->multi) {
+        close_session(c);
+        return nullptr;
+    }
+    return c;
+}
 
-bool perform(void* session, const api::request& what, response& answer, std::string& error) {
-    CURL* curl = static_cast<CURL*>(session);
-    // Reset the request but keep the connection cache, so a pull of many pages uses one connection.
-    curl_easy_reset(curl);
-    curl_slist* headers = nullptr;
-    if (!what.content_type.empty()) headers = curl_slist_append(headers, ("Content-Type: " + what.content_type).c_str());
-    if (!what.bearer.empty()) headers = curl_slist_append(headers, ("Authorization: Bearer " + what.bearer).c_str());
-    if (what.extra_headers)
-        for (const auto& [name, value] : *what.extra_headers)
-            headers = curl_slist_append(headers, (name + ": " + value).c_str());
-    headers = curl_slist_append(headers, "Accept: application/json");
+void wake(void* session) { curl_multi_wakeup(static_cast<connection*>(session)->multi); }
 
+void set_options(CURL* curl, const api::request& what, curl_slist* headers, response& answer) {
     const std::string& method = what.method;
     curl_easy_setopt(curl, CURLOPT_URL, what.url.c_str());
     curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, method.c_str());
@@ -105,18 +114,75 @@ bool perform(void* session, const api::request& what, response& answer, std::str
     curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(curl, CURLOPT_ACCEPT_ENCODING, "");
     curl_easy_setopt(curl, CURLOPT_VERBOSE, 0L);
+}
 
-    const CURLcode result = curl_easy_perform(curl);
+bool cut_off(const api::request& what) { return what.cut_off && what.cut_off->load(); }
+
+// Runs the added request to its end, or until it is cut off. The result of the transfer, or a
+// failure of the multi handle itself in `error`.
+bool run(connection& c, const api::request& what, CURLcode& result, std::string& error) {
+    for (;;) {
+        if (cut_off(what)) {
+            // The program is about to end: a name still being looked up is not waited for.
+            curl_easy_setopt(c.easy, CURLOPT_QUICK_EXIT, 1L);
+            error = "cut off: the program is ending";
+            return false;
+        }
+        int running = 0;
+        CURLMcode step = curl_multi_perform(c.multi, &running);
+        if (step != CURLM_OK) {
+            error = curl_multi_strerror(step);
+            return false;
+        }
+        int left = 0;
+        while (CURLMsg* message = curl_multi_info_read(c.multi, &left)) {
+            if (message->msg == CURLMSG_DONE && message->easy_handle == c.easy) {
+                result = message->data.result;
+                return true;
+            }
+        }
+        // Returns when the transfer can go on, at curl's own deadlines, or when woken.
+        step = curl_multi_poll(c.multi, nullptr, 0, 1000, nullptr);
+        if (step != CURLM_OK) {
+            error = curl_multi_strerror(step);
+            return false;
+        }
+    }
+}
+
+bool perform(void* session, const api::request& what, response& answer, std::string& error) {
+    connection& c = *static_cast<connection*>(session);
+    // Reset the request; the multi handle keeps its connections, so a pull of many pages uses one.
+    curl_easy_reset(c.easy);
+    curl_slist* headers = nullptr;
+    if (!what.content_type.empty()) headers = curl_slist_append(headers, ("Content-Type: " + what.content_type).c_str());
+    if (!what.bearer.empty()) headers = curl_slist_append(headers, ("Authorization: Bearer " + what.bearer).c_str());
+    if (what.extra_headers)
+        for (const auto& [name, value] : *what.extra_headers)
+            headers = curl_slist_append(headers, (name + ": " + value).c_str());
+    headers = curl_slist_append(headers, "Accept: application/json");
+    set_options(c.easy, what, headers, answer);
+
+    CURLcode result = CURLE_OK;
+    bool ran = false;
+    const CURLMcode added = curl_multi_add_handle(c.multi, c.easy);
+    if (added == CURLM_OK) {
+        ran = run(c, what, result, error);
+        curl_multi_remove_handle(c.multi, c.easy);
+    } else {
+        error = curl_multi_strerror(added);
+    }
     curl_slist_free_all(headers);
+    if (!ran) return false;
     if (result != CURLE_OK) {
         error = curl_easy_strerror(result);
         return false;
     }
-    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &answer.status);
+    curl_easy_getinfo(c.easy, CURLINFO_RESPONSE_CODE, &answer.status);
     return true;
 }
 
-const api::table operations{url_encode, url_decode, http_date, open_session, close_session, perform};
+const api::table operations{url_encode, url_decode, http_date, open_session, close_session, wake, perform};
 
 }  // namespace
 
