@@ -12,6 +12,8 @@ void Mywin::endit() {
     ending_ = true;
     timer.Stop();
     timer2.Stop();
+    // A note being typed is kept, as a switch away from the editor keeps it.
+    store_typed_notes(false);
     program::workers::start("save", save_work);
     // Workers waiting for window work are let go; what they asked for is dropped.
     close_ui_gate();
