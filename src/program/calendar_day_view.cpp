@@ -77,6 +77,7 @@ void Mywin::view_events(int) {
 
 void Mywin::close_day_panel() {
     if (!apanel) return;
+    store_typed_notes(false);
     // The panel holds the control whose event is being handled: it goes out of sight now and
     // is deleted once that event is over.
     retire_subscreen(apanel);

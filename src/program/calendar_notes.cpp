@@ -73,11 +73,15 @@ void Mywin::managenotes(wxCommandEvent&) {
     t41->SetFocus();
 }
 
-void Mywin::savenotes(wxCommandEvent&) {
+void Mywin::store_typed_notes(bool always) {
+    if (!t41) return;
     const std::string key = program::calendar::day_key(year, month, day);
     const std::vector<std::string> lines = note_lines(program::utf8(t41->GetValue()));
     {
         std::lock_guard lock(persk::state_mutex);
+        const auto found = persk::notes.find(key);
+        const bool same = found == persk::notes.end() ? lines.empty() : found->second == lines;
+        if (same && !always) return;
         put_day(persk::notes, key, lines);
     }
     // notes.dat is written only once the loader has read it: an earlier save is put again over
@@ -87,6 +91,12 @@ void Mywin::savenotes(wxCommandEvent&) {
         put_day(persk::notes, key, lines);
         write_notes();
     });
+    // The Calendar screen counts them when it shows again, whichever way the editor went.
+    if (days) update_days(0);
+}
+
+void Mywin::savenotes(wxCommandEvent&) {
+    store_typed_notes(true);
     close_day_panel();
     view_events(0);
 }

@@ -98,7 +98,8 @@ void Mywin::setup_time() {
 
     timer2.SetOwner(this);
     Bind(wxEVT_TIMER, &Mywin::handle_temptime, this, timer2.GetId());
-    // Armed again by every pass of the main tick, for the moment of its next pass.
+    // Armed by its own passes for just after the turn of each second, the moment the main tick
+    // lands on too: the two are met in one wake-up.
     timer2.StartOnce(next_tick_delay());
 }
 
@@ -131,6 +132,7 @@ void Mywin::show_time_of(const std::string& zone) {
 }
 
 void Mywin::handle_temptime(wxTimerEvent&) {
+    timer2.StartOnce(next_tick_delay());
     // Rewritten only while someone can see it: not while another screen or a sub-screen covers
     // the Clock screen, nor while the window is hidden. A switch back finds it current at the
     // next second.

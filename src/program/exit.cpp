@@ -16,6 +16,8 @@ void Mywin::endit() {
     // No service holds the end: requests in progress are cut off and no new one starts. A pull
     // cut short commits nothing; the save below writes what the user has.
     platform::http::end_requests();
+    // A note being typed is kept, as a switch away from the editor keeps it.
+    store_typed_notes(false);
     program::workers::start("save", save_work);
     // Workers waiting for window work are let go; what they asked for is dropped.
     close_ui_gate();

@@ -15,6 +15,13 @@ struct screen {
     platform::report_list* list;
 };
 
+// What the toolkit does for a window and everything in it when it is next idle: above all, it
+// gives the windows their keyboard (Tab) order, and the lists their own set-up.
+void settle(wxWindow* window) {
+    window->OnInternalIdle();
+    for (wxWindow* child : window->GetChildren()) settle(child);
+}
+
 }  // namespace
 
 platform::report_list* Mywin::make_screen_list(wxWindow* panel, int own_row) {
@@ -35,7 +42,16 @@ void Mywin::fill_window_with(wxWindow* panel) {
 }
 
 void Mywin::changescreen_to(const std::string& name) {
+    const auto panel_named = [this](const std::string& screen) -> wxWindow* {
+        if (screen == "Clock.") return timepanel;
+        if (screen == "Calendar.") return calendarpanel;
+        if (screen == "Events.") return eventspanel;
+        if (screen == "Settings.") return settingspanel;
+        return mainpanel;
+    };
+    const bool built_before = panel_named(name) != nullptr;
     build_screen(name);
+    const bool built_now = !built_before && panel_named(name);
     if (persk::which == name) return;
     persk::which = name;
     // Exactly one screen or sub-screen is shown: whatever sub-screen is open closes.
@@ -57,6 +73,13 @@ void Mywin::changescreen_to(const std::string& name) {
         panel->Center();
         panel->Show();
         panel->Layout();
+        if (built_now) {
+            // A screen built just now would get its Tab order only once the toolkit is idle,
+            // after the keys typed while it was being built: Tab would find no next control.
+            // It gets it now, and so does the window that holds it.
+            settle(panel);
+            OnInternalIdle();
+        }
         screens[k].list->Focus(k);
         screens[k].list->Select(k);
         handle_keyboard(screens[k].name);

@@ -89,10 +89,9 @@ int Mywin::next_tick_delay() {
 }
 
 void Mywin::start_tick_timer() {
-    const int delay = next_tick_delay();
-    timer.StartOnce(delay);
-    // The Clock screen's timer is armed for the same moment: both are met in one wake-up.
-    if (timer2.GetOwner()) timer2.StartOnce(delay);
+    // Only this timer: a pass that armed another one-shot timer again would push it a second
+    // further each time, and it would never fire.
+    timer.StartOnce(next_tick_delay());
 }
 
 void Mywin::handle_time(wxTimerEvent&) {

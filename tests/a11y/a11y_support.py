@@ -79,6 +79,19 @@ def controls(panel):
     return out
 
 
+def program_log(home):
+    """A file in `home` that takes the program's standard error."""
+    return open(os.path.join(home, "stderr.log"), "w+b")
+
+
+def toolkit_assertions(log):
+    """The lines of the program's standard error in which GTK or GLib rejected a call
+    ("CRITICAL"): each is a fault of the program."""
+    log.flush()
+    log.seek(0)
+    return [line for line in log.read().decode(errors="replace").splitlines() if "CRITICAL" in line]
+
+
 def heading(table):
     return table.queryTable().getColumnHeader(0).name
 
@@ -141,7 +154,8 @@ class merivane:
                    XDG_CONFIG_HOME=os.path.join(self.home, "config"), SDL_AUDIODRIVER="dummy", **(env or {}))
         env.pop("NO_AT_BRIDGE", None)
         # A folder of its own: a "data" entry in the working folder would make the run portable.
-        self.proc = subprocess.Popen([exe], cwd=self.home, env=env, preexec_fn=die_with_this_test)
+        self.log = program_log(self.home)
+        self.proc = subprocess.Popen([exe], cwd=self.home, env=env, stderr=self.log, preexec_fn=die_with_this_test)
         self.app = wait_for("the application", self.find_app)
 
     def find_app(self):
@@ -176,4 +190,8 @@ class merivane:
             except subprocess.TimeoutExpired:
                 self.proc.kill()
                 self.proc.wait()
+        rejected = toolkit_assertions(self.log)
+        self.log.close()
         shutil.rmtree(self.home, ignore_errors=True)
+        if rejected:
+            raise AssertionError("the toolkit rejected calls:\n" + "\n".join(rejected[:20]))

@@ -12,6 +12,9 @@ import time
 
 import pyatspi
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from a11y_support import program_log, toolkit_assertions  # noqa: E402
+
 # What a screen reader must find on each screen, in creation order: (role, accessible name).
 # Later screens add their controls here.
 SCREENS = {
@@ -113,8 +116,9 @@ class Merivane:
             # The shell waits for the end of the pipe, then becomes the program (same process id).
             command = ["/bin/sh", "-c", 'read _ <&%d; exec "$0" "$@"' % gate, executable, *args]
             passed = (gate,)
+        self.log = program_log(tempfile.mkdtemp(prefix="merivane-a11y-log-"))
         self.process = subprocess.Popen(command, cwd=self.folder, env=environment, pass_fds=passed,
-                                        stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+                                        stdout=subprocess.DEVNULL, stderr=self.log)
         self.app = None
 
     def application(self, timeout=30.0):
@@ -151,6 +155,11 @@ class Merivane:
                 self.process.wait()
         if self.owns_folder:
             shutil.rmtree(self.folder, ignore_errors=True)
+        rejected = toolkit_assertions(self.log)
+        self.log.close()
+        shutil.rmtree(os.path.dirname(self.log.name), ignore_errors=True)
+        if rejected:
+            raise Failure("the toolkit rejected calls:\n" + "\n".join(rejected[:20]))
 
 
 def states(accessible):

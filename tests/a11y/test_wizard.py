@@ -15,7 +15,7 @@ import tempfile
 import pyatspi
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from a11y_support import cbor, die_with_this_test, poll  # noqa: E402
+from a11y_support import cbor, die_with_this_test, poll, program_log, toolkit_assertions  # noqa: E402
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 
@@ -157,6 +157,8 @@ def main():
     program = os.path.abspath(sys.argv[1])
     folder = tempfile.mkdtemp(prefix="merivane-a11y-wizard-")
     server = merivane = None
+    log = program_log(folder)
+    rejected = []
     try:
         os.mkdir(os.path.join(folder, "data"))
         settings = [["UTC"], "UTC", True, 24, "default", "Never.", "big ben", 1.0,
@@ -167,7 +169,8 @@ def main():
         server, display = own_display()
         environment = dict(os.environ, DISPLAY=display, HOME=folder, SDL_AUDIODRIVER="dummy")
         environment.pop("XAUTHORITY", None)
-        merivane = subprocess.Popen([program], cwd=folder, env=environment, preexec_fn=die_with_this_test)
+        merivane = subprocess.Popen([program], cwd=folder, env=environment, stderr=log,
+                                    preexec_fn=die_with_this_test)
         app = poll(lambda: application(merivane.pid))
         if app is None:
             print("Merivane did not appear on the accessibility bus")
@@ -188,7 +191,7 @@ def main():
             failures += check_stage(stage, shown(app), expected)
         for failure in failures:
             print(failure)
-        return 1 if failures else 0
+        result = 1 if failures else 0
     finally:
         if merivane is not None:
             merivane.kill()
@@ -196,7 +199,13 @@ def main():
         if server is not None:
             server.kill()
             server.wait()
+        rejected = toolkit_assertions(log)
+        log.close()
         shutil.rmtree(folder, ignore_errors=True)
+    if rejected:
+        print("the toolkit rejected calls:\n" + "\n".join(rejected[:20]))
+        return 1
+    return result
 
 
 if __name__ == "__main__":

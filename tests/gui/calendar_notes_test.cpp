@@ -1,5 +1,8 @@
 // The notes editor: one note per line, saved into the notes and notes.dat at once.
 #include <fstream>
+#include <functional>
+
+#include <wx/uiaction.h>
 
 #include "dalvo/codec.hpp"
 #include "gui/calendar_fixture.hpp"
@@ -116,6 +119,84 @@ TEST_F(notes_editor, notes_dat_that_cannot_be_written_still_keeps_the_edit_witho
     EXPECT_EQ(rows(win->a), (std::vector<std::string>{"No events.", "Note 1: kept"}));
     EXPECT_TRUE(dialogs->messages.empty());
     EXPECT_TRUE(std::filesystem::is_directory(data_folder() / "notes.dat"));
+}
+
+// Typed with real keys and left by every way out but "Save.": the text is stored as "Save."
+// stores it, in the notes and in notes.dat at once, and the Calendar screen counts it.
+TEST_F(notes_editor, a_note_typed_and_left_unsaved_is_kept_by_every_way_out) {
+    const std::string saved_path = persk::path;
+    persk::path = data_folder().string();
+    wxUIActionSimulator keys;
+    const struct {
+        const char* route;
+        std::function<void()> leave;
+        std::string screen_after;
+    } routes[] = {
+        {"Alt+2, then Alt+3",
+         [&] {
+             keys.Char('2', wxMOD_ALT);
+             ASSERT_TRUE(gui_test::pump_until([] { return persk::which == "Clock."; }));
+             keys.Char('3', wxMOD_ALT);
+             ASSERT_TRUE(gui_test::pump_until([] { return persk::which == "Calendar."; }));
+         },
+         "Calendar."},
+        {"Alt+N",
+         [&] {
+             keys.Char('n', wxMOD_ALT);
+             ASSERT_TRUE(gui_test::pump_until([&] { return win->p2 && win->p2->IsShown(); }));
+         },
+         "Calendar."},
+        {"Ctrl+H, then a second start",
+         [&] {
+             keys.Char('h', wxMOD_CONTROL);
+             ASSERT_TRUE(gui_test::pump_until([&] { return !win->IsShown(); }));
+             std::ofstream(data_folder() / "open.pid") << "hello";
+             // The running tick meets the wake-up request.
+             win->start_tick_timer();
+             ASSERT_TRUE(gui_test::pump_until([&] { return win->IsShown(); }));
+             win->timer.Stop();
+         },
+         "Main Screen."},
+    };
+    int day = 10;
+    for (const auto& route : routes) {
+        SCOPED_TRACE(route.route);
+        persk::which.reset();
+        win->changescreen(persk::fake_event("Calendar."));
+        edit(2027, 3, ++day);
+        win->Raise();
+        win->t41->SetFocus();
+        ASSERT_TRUE(gui_test::pump_until([&] { return wxWindow::FindFocus() == win->t41; }));
+        keys.Text("milk");
+        keys.Char(WXK_RETURN);
+        keys.Text("bread");
+        ASSERT_TRUE(gui_test::pump_until([&] { return win->t41 && text(win->t41->GetValue()) == "milk\nbread"; }));
+        route.leave();
+        const std::string key = "2027:3:" + std::to_string(day);
+        const std::vector<std::string> typed{"milk", "bread"};
+        EXPECT_EQ(notes()[key], typed);
+        EXPECT_EQ(stored()[key], typed);
+        EXPECT_EQ(win->t41, nullptr);
+        if (route.screen_after == "Calendar.") {
+            persk::which.reset();
+            win->changescreen(persk::fake_event("Calendar."));
+            const std::string row = rows(win->days)[static_cast<std::size_t>(day - 1)];
+            EXPECT_TRUE(row.ends_with("; 0 events and 2 notes")) << row;
+        }
+    }
+    persk::path = saved_path;
+}
+
+TEST_F(notes_editor, leaving_the_editor_unchanged_writes_nothing) {
+    set_notes({{"2027:3:22", {"a"}}});
+    edit(2027, 3, 22);
+    press(win->apanel, "Save.");
+    std::filesystem::remove(data_folder() / "notes.dat");
+    press(win->apanel, "Manage Notes.");
+    persk::which.reset();
+    win->changescreen(persk::fake_event("Clock."));
+    EXPECT_FALSE(std::filesystem::exists(data_folder() / "notes.dat"));
+    EXPECT_EQ(notes(), (persk::notes_book{{"2027:3:22", {"a"}}}));
 }
 
 }  // namespace

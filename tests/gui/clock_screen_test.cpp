@@ -68,22 +68,21 @@ TEST_F(clock_screen, builds_its_controls_in_tab_order_with_their_names) {
     EXPECT_LE(win->timer2.GetInterval(), 1020);
 }
 
-TEST_F(clock_screen, the_timer_runs_from_the_start_and_every_tick_arms_it_for_its_own_moment) {
-    persk::clocks = {"UTC"};
-    persk::main_clock = "UTC";
-    win = new Mywin(nullptr, "Merivane test");
-    win->timer.Stop();
-    EXPECT_TRUE(win->timer2.IsRunning());
-    EXPECT_TRUE(win->timer2.IsOneShot());
-    // The first clock's time is written as the screen is built.
-    EXPECT_FALSE(win->temptime->GetValue().empty());
-    // Each pass of the main tick arms both timers for the same moment: one wake-up a second.
-    win->timer2.Stop();
+// Through the real timers, with the main tick running beside the Clock screen's own: the field
+// follows the clock while the screen is shown.
+TEST_F(clock_screen, the_current_time_changes_every_second_while_the_main_tick_runs) {
+    open({"UTC"}, "UTC");
+    win->read_zone_clock = platform::tz::now_in;
     win->start_tick_timer();
-    EXPECT_TRUE(win->timer.IsRunning());
-    EXPECT_TRUE(win->timer2.IsRunning());
-    EXPECT_EQ(win->timer2.GetInterval(), win->timer.GetInterval());
-    win->timer.Stop();
+    win->timer2.StartOnce(Mywin::next_tick_delay());
+    ASSERT_TRUE(win->timepanel->IsShownOnScreen());
+    for (int second = 0; second < 3; ++second) {
+        SCOPED_TRACE(second);
+        const wxString before = win->temptime->GetValue();
+        EXPECT_TRUE(gui_test::pump_until([&] { return win->temptime->GetValue() != before; }))
+            << "still " << before;
+        EXPECT_TRUE(win->timer.IsRunning());
+    }
 }
 
 TEST_F(clock_screen, the_field_shows_the_focused_clock_in_the_chosen_form) {
