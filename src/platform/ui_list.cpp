@@ -50,7 +50,6 @@ void put_cursor(report_list& list, GtkTreePath* path) {
         gtk_cell_area_set_focus_cell(area, GTK_CELL_RENDERER(first->GetRenderer()->GetGtkHandle()));
     }
 }
-
 #endif
 
 // Moves the focus to the row (the row alone; wx's own call selects too in this mode).
@@ -87,8 +86,8 @@ void keep_selection_on_focus(report_list& list, bool selection_leads) {
 }
 
 #ifdef __WXGTK__
-// Ctrl+arrows, Ctrl+Home/End and Ctrl+click move GTK's cursor without the selection: the
-// selection follows the focus, and the screens hear of it as of any other choice.
+// A Ctrl+click, and whatever else moves GTK's cursor without the selection: the selection
+// follows the focus, and the screens hear of it as of any other choice.
 void on_cursor_changed(GtkTreeView*, report_list* list) {
     if (by_code_depth) return;
     if (quiet_list == list) {
@@ -291,7 +290,14 @@ void report_list::EnsureVisible(long index) {
 }
 
 void report_list::Select(long index, bool on) {
-    if (!on || index < 0 || index >= GetItemCount()) return;
+    if (index < 0 || index >= GetItemCount()) return;
+    if (!on) {
+        // The focused row stays selected; it is only forgotten as reported, so that selecting it
+        // again raises the event again, as unselecting and selecting a row does in wxListCtrl.
+        const auto at = static_cast<size_t>(index);
+        if (at < known_selected_.size()) known_selected_[at] = false;
+        return;
+    }
     if (GetFocusedItem() != index) move_cursor(index);
     keep_selection_on_focus(*this, false);
     report_new_selections();

@@ -84,12 +84,14 @@ TEST_F(list_fixture, focus_carries_the_one_selected_row_and_select_reports_it) {
     EXPECT_EQ(list->GetFirstSelected(), 4);
     EXPECT_EQ(list->GetNextSelected(4), -1);
     EXPECT_EQ(selected, (std::vector<std::string>{"Calendar.", "Settings."}));
-    list->Select(4, false);  // the focused row stays selected
+    list->Select(4, false);  // the focused row stays selected, but is reported again when selected
     EXPECT_TRUE(list->IsSelected(4));
+    list->Select(4);
+    EXPECT_EQ(selected, (std::vector<std::string>{"Calendar.", "Settings.", "Settings."}));
     list->Select(1);  // selecting another row moves the focus there
     EXPECT_EQ(list->GetFocusedItem(), 1);
     EXPECT_EQ(list->GetSelectedItemCount(), 1);
-    EXPECT_EQ(selected, (std::vector<std::string>{"Calendar.", "Settings.", "Clock."}));
+    EXPECT_EQ(selected, (std::vector<std::string>{"Calendar.", "Settings.", "Settings.", "Clock."}));
 }
 
 TEST_F(list_fixture, deleting_the_focused_row_leaves_no_row_selected_but_a_focused_one) {
