@@ -44,32 +44,46 @@ std::optional<std::string> repetition_fault(const persk::repeat_steps& steps) {
 
 }  // namespace
 
+std::optional<std::string> start_fault(int year, int month, int day, int hour, int minute) {
+    if (is_valid_date_time(year, month, day, hour, minute)) return std::nullopt;
+    return "no such date and time: " + std::to_string(year) + "-" + std::to_string(month) + "-" + std::to_string(day) +
+           " " + std::to_string(hour) + ":" + std::to_string(minute);
+}
+
 std::optional<std::string> record_fault(const persk::event_record& record) {
-    if (!is_valid_date_time(record.year, record.month, record.day, record.hour, record.minute))
-        return "no such date and time: " + std::to_string(record.year) + "-" + std::to_string(record.month) + "-" +
-               std::to_string(record.day) + " " + std::to_string(record.hour) + ":" + std::to_string(record.minute);
+    if (auto fault = start_fault(record.year, record.month, record.day, record.hour, record.minute)) return fault;
     return repetition_fault(record.repeat);
 }
 
 bool fit_for_store(const persk::event_record& record, std::string_view route) {
     const std::optional<std::string> fault = record_fault(record);
-    // The title stays out of the log, which may be sent to the maker.
-    if (fault) platform::log::get("dalvo")->warn("{}: an event left out of the store: {}", route, *fault);
+    if (fault) unfit_log(route).add(*fault);
     return !fault;
 }
 
 std::size_t drop_unfit_records(std::vector<persk::event_record>& records, std::string_view route) {
-    // A file full of them logs the first few and how many there were.
-    constexpr std::size_t logged = 10;
-    std::size_t dropped = 0;
+    unfit_log refused(route);
     std::erase_if(records, [&](const persk::event_record& record) {
-        if (!record_fault(record)) return false;
-        if (++dropped <= logged) fit_for_store(record, route);
-        return true;
+        const std::optional<std::string> fault = record_fault(record);
+        if (fault) refused.add(*fault);
+        return fault.has_value();
     });
-    if (dropped > logged)
-        platform::log::get("dalvo")->warn("{}: {} events in all left out of the store", route, dropped);
-    return dropped;
+    return refused.count();
+}
+
+namespace {
+constexpr std::size_t faults_logged = 10;
+}
+
+void unfit_log::add(const std::string& fault) {
+    // The title stays out of the log, which may be sent to the maker.
+    if (++count_ <= faults_logged)
+        platform::log::get("dalvo")->warn("{}: an event left out of the store: {}", route_, fault);
+}
+
+unfit_log::~unfit_log() {
+    if (count_ > faults_logged)
+        platform::log::get("dalvo")->warn("{}: {} events in all left out of the store", route_, count_);
 }
 
 int stored_hour(const time_value& hour) {

@@ -46,11 +46,30 @@ int stored_hour(const time_value& hour);
 // regrouping of the store fail, so every route by which records enter the store (the loader, the
 // import, a pull, the wizard) asks here first.
 std::optional<std::string> record_fault(const persk::event_record& record);
+// The part of record_fault that looks at the start alone, for routes that must refuse a start
+// before its record can be built (a start moved into another zone may leave the years 1 to 9999).
+std::optional<std::string> start_fault(int year, int month, int day, int hour, int minute);
 // Whether `record` may enter the store; when not, the fault is logged under `route` (what brought
 // the record: "events.dat", "the import", "a pull", ...).
 bool fit_for_store(const persk::event_record& record, std::string_view route);
 // Takes out of `records` every record that may not enter the store, logging each under `route`;
 // the others keep their order. Returns how many were taken out.
 std::size_t drop_unfit_records(std::vector<persk::event_record>& records, std::string_view route);
+
+// Logs, under `route`, the faults of what was left out of the store. A file full of them logs the
+// first few, and at the end how many there were in all.
+class unfit_log {
+public:
+    explicit unfit_log(std::string_view route) : route_(route) {}
+    unfit_log(const unfit_log&) = delete;
+    unfit_log& operator=(const unfit_log&) = delete;
+    ~unfit_log();
+    void add(const std::string& fault);
+    std::size_t count() const { return count_; }
+
+private:
+    std::string route_;
+    std::size_t count_ = 0;
+};
 
 }  // namespace dalvo

@@ -25,7 +25,13 @@ std::string read_calendar_file(const std::filesystem::path& file) {
 std::vector<persk::event_record> records_of(const std::vector<read_event>& events) {
     std::vector<persk::event_record> records;
     records.reserve(events.size());
+    unfit_log refused("the import");
     for (const read_event& e : events) {
+        // A start moved from its zone to ours may leave the calendar's years; it has no record.
+        if (const std::optional<std::string> fault = start_fault(e.year, e.month, e.day, e.hour, e.minute)) {
+            refused.add(*fault);
+            continue;
+        }
         new_event_options options;
         options.location = e.location;
         records.push_back(new_event(e.year, e.month, e.day, e.hour, e.minute, "imported calendar", persk::tlist[0],

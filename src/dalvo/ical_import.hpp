@@ -22,7 +22,8 @@ std::string read_calendar_file(const std::filesystem::path& file);
 
 // The store's record of each event, in order: a local event in the category "imported
 // calendar", without repetition, alarm or reminders, with its attendees and their answers; its
-// text is the description when the event has one that is not blank, else its name.
+// text is the description when the event has one that is not blank, else its name. An event
+// whose start the move to the local zone took out of the years 1 to 9999 is left out and logged.
 std::vector<persk::event_record> records_of(const std::vector<read_event>& events);
 
 // Every record of a calendar file, all built before any is returned: a file that fails

@@ -1,7 +1,9 @@
 #include "launcher/launch.hpp"
 
+#include <cstdio>
 #include <stdexcept>
 
+#include <wx/app.h>
 #include <wx/msgdlg.h>
 
 #include "dalvo/data_folder.hpp"
@@ -22,16 +24,30 @@ const char* const report_offer =
     "you'd like, but please be aware, for data protection reasons, we may see the path on which you ran the "
     "program. Are you sure you want to email the error to the developer?";
 
-void offer_report(int argc, char** argv, quennet::tarvin* logger, const std::exception* failure) {
-    program::ensure_application(argc, argv);
+// Without a display the toolkit cannot start, and no box can be shown: the user reads this instead.
+const char* const no_graphical_session =
+    "Merivane needs a graphical session: no display could be opened, so it cannot show its window. "
+    "Start it from a desktop session, or over SSH with X forwarding (ssh -X).";
+
+// The failure path: the failure goes to the log, then the user is offered the report. Returns the
+// exit status of the failed start.
+int fail_start(int argc, char** argv, quennet::tarvin* logger, const std::exception* failure) {
     auto log = platform::log::get("launcher");
     if (failure) {
         quennet::log_failure(log, "Error", *failure);
     } else {
         log->error("Error");
     }
+    try {
+        program::ensure_application(argc, argv);
+    } catch (const std::exception& toolkit_failure) {
+        log->error("the window toolkit cannot start: {}", toolkit_failure.what());
+        std::fprintf(stderr, "%s\n", no_graphical_session);
+        return 1;
+    }
     const int answer = program::dialogs().message(report_offer, "Oops.", wxYES_NO);
     if (answer == wxYES && logger) logger->post();
+    return 1;
 }
 
 }  // namespace
@@ -60,7 +76,10 @@ start_steps program_steps() {
 }
 
 int launch(int argc, char** argv, const start_steps& steps) {
+    // A failed start ends the toolkit it brought up, and leaves one it found running.
+    const bool toolkit_was_up = wxTheApp != nullptr;
     std::unique_ptr<quennet::tarvin> logger;
+    int status = 0;
     try {
         steps.shared_state();
         logger = steps.error_logger();
@@ -68,16 +87,13 @@ int launch(int argc, char** argv, const start_steps& steps) {
         steps.data_module();
         steps.main_window(argc, argv);
     } catch (const std::exception& failure) {
-        offer_report(argc, argv, logger.get(), &failure);
-        persk::log = nullptr;
-        return 1;
+        status = fail_start(argc, argv, logger.get(), &failure);
     } catch (...) {
-        offer_report(argc, argv, logger.get(), nullptr);
-        persk::log = nullptr;
-        return 1;
+        status = fail_start(argc, argv, logger.get(), nullptr);
     }
+    if (status != 0 && !toolkit_was_up) program::end_application();
     persk::log = nullptr;
-    return 0;
+    return status;
 }
 
 }  // namespace launcher

@@ -5,7 +5,14 @@
 #include <cstdlib>
 #include <fstream>
 
+#include <map>
+#include <mutex>
+#include <optional>
+
 #include <date/tz.h>
+
+#include "platform/zone_file.hpp"
+#include "platform/zone_rule.hpp"
 
 namespace platform::tz {
 
@@ -58,11 +65,65 @@ std::vector<std::vector<std::string>> read_table(const std::string& file) {
     return rows;
 }
 
-local_time broken_down(date::local_time<std::chrono::system_clock::duration> local) {
+// A zone of the database with the rule its file gives for the years after its listed changes.
+struct zone_entry {
+    const date::time_zone* zone = nullptr;
+    std::chrono::sys_seconds listed_until;  // the last change the file lists
+    std::optional<zone_rule> rule;          // followed from listed_until on
+};
+
+zone_entry entry_of(const date::time_zone* zone) {
+    zone_entry entry{zone, {}, std::nullopt};
+    // Past its listed changes the library keeps the last period open to the end of its years.
+    entry.listed_until = zone->get_info(date::sys_days{date::year{9999} / 12 / 31}).begin;
+    if (const std::optional<std::string> text = zone_file_rule(zoneinfo + zone->name()))
+        entry.rule = zone_rule::parse(*text);
+    return entry;
+}
+
+const zone_entry* find_entry(const std::string& name) {
+    const date::time_zone* zone = find_zone(name);
+    if (!zone) return nullptr;
+    // Each zone file is read once, by whichever thread asks first; the library never moves or
+    // frees its zones, and std::map never moves its entries.
+    static std::mutex mutex;
+    static std::map<const date::time_zone*, zone_entry> entries;
+    std::lock_guard lock(mutex);
+    auto found = entries.find(zone);
+    if (found == entries.end()) found = entries.emplace(zone, entry_of(zone)).first;
+    return &found->second;
+}
+
+const zone_entry& entry_or_throw(const std::string& name) {
+    const zone_entry* entry = find_entry(name);
+    if (!entry) throw unknown_zone("unknown time zone: " + name);
+    return *entry;
+}
+
+zone_period period_at(const zone_entry& entry, std::chrono::sys_seconds instant) {
+    if (entry.rule && instant >= entry.listed_until) {
+        zone_period period = entry.rule->period_at(instant);
+        period.begin = std::max(period.begin, entry.listed_until);
+        return period;
+    }
+    const date::sys_info info = entry.zone->get_info(instant);
+    return {info.begin, info.end, info.offset};
+}
+
+// The instants whose wall clock has a calendar date here, with room for the changes around them.
+const std::chrono::sys_seconds earliest{date::sys_days{date::year{-32000} / 1 / 1}};
+const std::chrono::sys_seconds latest{date::sys_days{date::year{32000} / 1 / 1}};
+
+void check_reach(std::chrono::sys_seconds instant) {
+    if (instant < earliest || instant >= latest)
+        throw std::out_of_range("an instant beyond the years of the time-zone arithmetic");
+}
+
+local_time broken_down(date::local_seconds local, std::chrono::microseconds fraction) {
     using namespace std::chrono;
     auto day = date::floor<date::days>(local);
     date::year_month_day ymd{day};
-    date::hh_mm_ss<microseconds> time{date::floor<microseconds>(local - day)};
+    date::hh_mm_ss<seconds> time{local - day};
     local_time out;
     out.year = static_cast<int>(ymd.year());
     out.month = static_cast<int>(static_cast<unsigned>(ymd.month()));
@@ -70,13 +131,15 @@ local_time broken_down(date::local_time<std::chrono::system_clock::duration> loc
     out.hour = static_cast<int>(time.hours().count());
     out.minute = static_cast<int>(time.minutes().count());
     out.second = static_cast<int>(time.seconds().count());
-    out.microsecond = static_cast<int>(time.subseconds().count());
+    out.microsecond = static_cast<int>(fraction.count());
     out.weekday = static_cast<int>(date::weekday{day}.iso_encoding()) - 1;
     return out;
 }
 
-local_time reading(const date::time_zone* zone) {
-    return broken_down(date::make_zoned(zone, std::chrono::system_clock::now()).get_local_time());
+local_time reading(const zone_entry& entry, std::chrono::system_clock::time_point now) {
+    const auto second = date::floor<std::chrono::seconds>(now);
+    return broken_down(date::local_seconds{second.time_since_epoch() + period_at(entry, second).offset},
+                       date::floor<std::chrono::microseconds>(now - second));
 }
 
 }  // namespace
@@ -93,43 +156,57 @@ std::vector<std::string> zone_names() {
 bool is_zone(const std::string& zone) { return find_zone(zone) != nullptr; }
 
 local_time now_in(const std::string& zone) {
-    const auto* found = find_zone(zone);
-    if (!found) throw unknown_zone("unknown time zone: " + zone);
-    return reading(found);
+    return reading(entry_or_throw(zone), std::chrono::system_clock::now());
 }
 
 std::function<local_time()> clock_in(const std::string& zone) {
-    const auto* found = find_zone(zone);
+    const zone_entry* found = find_entry(zone);
     if (!found) {
         return [message = "unknown time zone: " + zone]() -> local_time { throw unknown_zone(message); };
     }
     // The zone's offset is kept while it holds, so most readings need no search of its rules.
-    // The period is compared in whole seconds: an open-ended period (UTC) ends at the largest
-    // count of seconds, which no finer unit can hold.
-    return [found, in_force = date::sys_info{}]() mutable {
+    return [found, in_force = zone_period{}]() mutable {
         const auto now = std::chrono::system_clock::now();
         const auto second = date::floor<std::chrono::seconds>(now);
-        if (second < in_force.begin || second >= in_force.end) in_force = found->get_info(now);
-        return broken_down(date::local_time<std::chrono::system_clock::duration>{now.time_since_epoch() +
-                                                                                  in_force.offset});
+        if (second < in_force.begin || second >= in_force.end) in_force = period_at(*found, second);
+        return broken_down(date::local_seconds{second.time_since_epoch() + in_force.offset},
+                           date::floor<std::chrono::microseconds>(now - second));
     };
 }
 
 local_time machine_now() { return now_in(machine_zone()); }
 
 local_time at_instant(std::chrono::sys_seconds instant, const std::string& zone) {
-    const auto* found = find_zone(zone);
-    if (!found) throw unknown_zone("unknown time zone: " + zone);
-    return broken_down(date::make_zoned(found, instant).get_local_time());
+    const zone_entry& entry = entry_or_throw(zone);
+    check_reach(instant);
+    return broken_down(date::local_seconds{instant.time_since_epoch() + period_at(entry, instant).offset}, {});
 }
 
 std::chrono::sys_seconds instant_of(const local_time& wall, const std::string& zone) {
     using namespace std::chrono;
-    const auto* found = find_zone(zone);
-    if (!found) throw unknown_zone("unknown time zone: " + zone);
-    const date::local_seconds local = date::local_days{date::year{wall.year} / wall.month / wall.day} +
-                                      hours{wall.hour} + minutes{wall.minute};
-    return found->to_sys(local, date::choose::earliest);
+    const zone_entry& entry = entry_or_throw(zone);
+    const date::year_month_day day{date::year{wall.year}, date::month(static_cast<unsigned>(wall.month)),
+                                   date::day(static_cast<unsigned>(wall.day))};
+    if (wall.year <= -32000 || wall.year >= 32000 || !day.ok()) throw std::out_of_range("no such date");
+    // The reading taken as if it were UTC; the instant lies within a day of it.
+    const sys_seconds as_utc = date::sys_days{day} + hours{wall.hour} + minutes{wall.minute};
+    check_reach(as_utc);
+    const hours reach{26};
+    std::optional<zone_period> before;
+    for (sys_seconds probe = as_utc - reach;;) {
+        const zone_period period = period_at(entry, probe);
+        const sys_seconds candidate = as_utc - period.offset;
+        // Periods come in order, so the first that holds the reading holds its earlier instant.
+        if (candidate >= period.begin && candidate < period.end) return candidate;
+        // The clocks skip the reading when they go forward at the start of this period.
+        if (before && before->end == period.begin && as_utc - before->offset >= period.begin &&
+            candidate < period.begin)
+            return period.begin;
+        if (period.end > as_utc + reach) break;
+        before = period;
+        probe = period.end;
+    }
+    return as_utc - period_at(entry, as_utc).offset;
 }
 
 std::string machine_zone() {

@@ -31,11 +31,16 @@ std::vector<std::string> zones_of_country(const std::string& code);  // zone.tab
 std::vector<std::string> country_codes();                   // iso3166.tab order
 bool is_zone(const std::string& zone);
 
-// The wall clock of `zone` at `instant`; throws unknown_zone.
+// Past the last change a zone file lists, a zone follows the rule the file ends with, so summer
+// time goes on in the years to come.
+// The wall clock of `zone` at `instant`, which may lie in any year from -31999 to 31999 (for the
+// years around the calendar's own, 1 to 9999); throws unknown_zone, and std::out_of_range
+// outside those years.
 local_time at_instant(std::chrono::sys_seconds instant, const std::string& zone);
 // The instant at which the wall clock of `zone` reads `wall` (seconds and below ignored): of two
 // such instants (the clocks go back) the earlier, and for a reading that the zone skips (the
-// clocks go forward) the moment they skip; throws unknown_zone.
+// clocks go forward) the moment they skip; throws unknown_zone, and std::out_of_range for a date
+// that does not exist or lies outside the years of at_instant.
 std::chrono::sys_seconds instant_of(const local_time& wall, const std::string& zone);
 
 }  // namespace platform::tz

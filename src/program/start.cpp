@@ -85,9 +85,22 @@ void write_own_pid(const std::filesystem::path& folder) {
 
 void ensure_application(int argc, char** argv) {
     if (wxTheApp) return;
+    // A toolkit that could not start (no display) is not tried again: it would fail the same way,
+    // and each failed try leaves the toolkit's tables of the try before behind.
+    static bool toolkit_failed = false;
+    if (toolkit_failed) throw std::runtime_error("the window toolkit cannot start");
     wxApp::SetInstance(new merivane_app);
-    if (!wxEntryStart(argc, argv)) throw std::runtime_error("the window toolkit cannot start");
+    if (!wxEntryStart(argc, argv)) {
+        toolkit_failed = true;
+        throw std::runtime_error("the window toolkit cannot start");
+    }
     wxTheApp->CallOnInit();
+}
+
+void end_application() {
+    if (!wxTheApp) return;
+    wxTheApp->OnExit();
+    wxEntryCleanup();
 }
 
 Mywin* begin(int argc, char** argv, platform::output_check* sound_check) {
@@ -146,8 +159,7 @@ void main(int argc, char** argv, platform::output_check* sound_check) {
         wxTheApp->OnRun();
         finish(window);
     }
-    wxTheApp->OnExit();
-    wxEntryCleanup();
+    end_application();
 }
 
 void start(int argc, char** argv) {

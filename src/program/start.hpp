@@ -12,6 +12,8 @@ namespace program {
 
 // Makes sure the toolkit's application object exists (the launcher's error box needs one too).
 void ensure_application(int argc, char** argv);
+// Ends the application object and the toolkit (nothing when none exists).
+void end_application();
 
 // Starting the module: checks that the sound output opens while main starts; a start whose
 // check fails ends with the check's error before the window shows.

@@ -75,7 +75,7 @@ def yes_posts_the_report():
     try:
         press_button(the_box(run), "Yes")
         run.process.wait(30)
-        a11y.check(run.process.returncode != 0, "a failed start ended with status 0")
+        a11y.check(run.process.returncode == 1, "a failed start ended with status %r, not 1" % run.process.returncode)
         a11y.check(len(page.posts) == 1, "posts: " + str(len(page.posts)))
         path, body = page.posts[0]
         a11y.check(path == "/logerrors.php", "posted to " + path)
@@ -96,6 +96,7 @@ def no_sends_nothing():
     try:
         press_button(the_box(run), "No")
         run.process.wait(30)
+        a11y.check(run.process.returncode == 1, "a failed start ended with status %r, not 1" % run.process.returncode)
         a11y.check(not page.posts, "a report was sent")
     finally:
         run.stop()

@@ -101,7 +101,7 @@ TEST_F(launcher_prompt, a_module_that_fails_to_load_ends_the_start_and_yes_posts
     launcher_run run;
     run.failing_step = "data module";
     dialogs->message_answers = {wxYES};
-    EXPECT_NE(run.launch(), 0);
+    EXPECT_EQ(run.launch(), 1);
     EXPECT_EQ(run.steps_run, (std::vector<std::string>{"shared state", "error logger", "data module"}));
     ASSERT_EQ(dialogs->asked.size(), 1u);
     EXPECT_EQ(dialogs->asked[0].text, offer);
@@ -126,7 +126,7 @@ TEST_F(launcher_prompt, no_sends_nothing) {
     launcher_run run;
     run.failing_step = "main window";
     dialogs->message_answers = {wxNO};
-    EXPECT_NE(run.launch(), 0);
+    EXPECT_EQ(run.launch(), 1);
     EXPECT_EQ(dialogs->asked.size(), 1u);
     EXPECT_TRUE(page.bodies().empty());
 }
@@ -138,7 +138,7 @@ TEST_F(launcher_prompt, a_failure_before_the_logger_exists_still_asks_but_yes_se
         run.failing_step = failing;
         dialogs->asked.clear();
         dialogs->message_answers = {wxYES};
-        EXPECT_NE(run.launch(), 0);
+        EXPECT_EQ(run.launch(), 1);
         EXPECT_EQ(dialogs->asked.size(), 1u);
         EXPECT_TRUE(page.bodies().empty());
     }

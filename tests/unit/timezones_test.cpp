@@ -2,10 +2,14 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <optional>
 #include <string>
+#include <vector>
+
+#include <date/date.h>
 
 #include "platform/timezones.hpp"
 
@@ -59,6 +63,21 @@ int weekday_of(const tz::local_time& t) {
     ::gmtime_r(&noon, &back);
     return (back.tm_wday + 6) % 7;
 }
+
+std::chrono::sys_seconds utc(int year, unsigned month, unsigned day, int hour, int minute = 0, int second = 0) {
+    using namespace std::chrono;
+    return date::sys_days{date::year{year} / date::month{month} / date::day{day}} + hours{hour} + minutes{minute} +
+           seconds{second};
+}
+
+std::string text_of(const tz::local_time& t) {
+    char text[48];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", t.year, t.month, t.day, t.hour, t.minute,
+                  t.second);
+    return text;
+}
+
+std::string text_of(std::chrono::sys_seconds instant) { return date::format("%F %T", instant); }
 
 }  // namespace
 
@@ -180,4 +199,117 @@ TEST(timezones, the_machine_clock_reads_the_machine_zone) {
     auto at = as_utc_seconds(reading, 330);
     EXPECT_GE(at, before);
     EXPECT_LE(at, after);
+}
+
+// Worked out by hand from the zones' rules (and checked against glibc and Python): before its first
+// listed change a zone keeps its local mean time; after the last, the rule its file ends with.
+TEST(timezones, the_wall_clock_at_an_instant_in_any_year) {
+    struct row {
+        const char* zone;
+        std::chrono::sys_seconds at;
+        const char* expected;
+    };
+    const std::vector<row> rows = {
+        {"Europe/London", utc(1600, 7, 1, 12), "1600-07-01 11:58:45"},
+        {"Europe/London", utc(1900, 7, 1, 12), "1900-07-01 12:00:00"},
+        {"Europe/London", utc(2061, 7, 28, 20), "2061-07-28 21:00:00"},
+        {"Europe/London", utc(2300, 7, 1, 12), "2300-07-01 13:00:00"},
+        {"Europe/London", utc(2300, 12, 1, 12), "2300-12-01 12:00:00"},
+        {"Europe/London", utc(9999, 7, 1, 12), "9999-07-01 13:00:00"},
+        {"Europe/London", utc(9999, 12, 31, 23, 59, 59), "9999-12-31 23:59:59"},
+        {"America/New_York", utc(2300, 7, 15, 12), "2300-07-15 08:00:00"},
+        {"America/New_York", utc(9999, 12, 31, 12), "9999-12-31 07:00:00"},
+        {"Australia/Sydney", utc(2300, 1, 15, 0), "2300-01-15 11:00:00"},
+        {"Australia/Sydney", utc(2300, 7, 15, 0), "2300-07-15 10:00:00"},
+        {"Australia/Lord_Howe", utc(2300, 1, 15, 0), "2300-01-15 11:00:00"},
+        {"Australia/Lord_Howe", utc(2300, 7, 15, 0), "2300-07-15 10:30:00"},
+        {"Europe/Dublin", utc(2300, 1, 15, 12), "2300-01-15 12:00:00"},
+        {"Europe/Dublin", utc(2300, 7, 15, 12), "2300-07-15 13:00:00"},
+        {"Asia/Tokyo", utc(2300, 7, 15, 12), "2300-07-15 21:00:00"},
+        {"Asia/Kolkata", utc(9999, 6, 1, 12), "9999-06-01 17:30:00"},
+        {"America/Sao_Paulo", utc(2300, 1, 15, 12), "2300-01-15 09:00:00"},
+        // Just past the calendar's years either way: the reading is right, and the store refuses it.
+        {"Asia/Tokyo", utc(9999, 12, 31, 20), "10000-01-01 05:00:00"},
+        {"America/New_York", utc(1, 1, 1, 3), "0000-12-31 22:03:58"},
+    };
+    for (const row& r : rows) {
+        const tz::local_time local = tz::at_instant(r.at, r.zone);
+        EXPECT_EQ(text_of(local), r.expected) << r.zone << " at " << text_of(r.at);
+        EXPECT_EQ(local.microsecond, 0);
+        EXPECT_EQ(local.weekday, weekday_of(local)) << r.zone << " at " << text_of(r.at);
+    }
+    EXPECT_EQ(tz::at_instant(utc(2061, 7, 28, 20), "Europe/London").weekday, 3);  // a Thursday
+}
+
+TEST(timezones, the_instant_of_a_wall_clock_reading_in_any_year) {
+    struct row {
+        const char* zone;
+        tz::local_time wall;
+        std::chrono::sys_seconds expected;
+    };
+    const std::vector<row> rows = {
+        {"Europe/London", {1600, 7, 1, 12, 0}, utc(1600, 7, 1, 12, 1, 15)},
+        {"Europe/London", {2061, 7, 28, 21, 0}, utc(2061, 7, 28, 20)},
+        {"America/New_York", {9999, 12, 31, 23, 59}, utc(10000, 1, 1, 4, 59)},
+        // Skipped readings give the moment the clocks skip; readings that come twice the earlier,
+        // in the listed years and in the years of the rule alike.
+        {"Europe/London", {2030, 3, 31, 1, 30}, utc(2030, 3, 31, 1)},
+        {"Europe/London", {2061, 3, 27, 1, 30}, utc(2061, 3, 27, 1)},
+        {"Europe/London", {2030, 10, 27, 1, 30}, utc(2030, 10, 27, 0, 30)},
+        {"Europe/London", {2061, 10, 30, 1, 30}, utc(2061, 10, 30, 0, 30)},
+        {"Europe/Dublin", {2061, 10, 30, 1, 30}, utc(2061, 10, 30, 0, 30)},
+        {"Australia/Lord_Howe", {2061, 10, 2, 2, 15}, utc(2061, 10, 1, 15, 30)},
+        {"Australia/Lord_Howe", {2061, 4, 3, 1, 45}, utc(2061, 4, 2, 14, 45)},
+        {"Australia/Sydney", {2300, 1, 1, 10, 0}, utc(2299, 12, 31, 23)},
+    };
+    for (const row& r : rows)
+        EXPECT_EQ(text_of(tz::instant_of(r.wall, r.zone)), text_of(r.expected)) << r.zone << " " << text_of(r.wall);
+}
+
+// Across the end of the listed changes, every reading leads back to the instant it was read at
+// (the earlier one, where the clocks go back).
+TEST(timezones, readings_and_instants_agree_across_the_end_of_the_listed_changes) {
+    for (const char* zone : {"Europe/London", "America/New_York", "Australia/Sydney", "Australia/Lord_Howe",
+                             "Europe/Dublin", "America/Sao_Paulo"}) {
+        int mismatches = 0;
+        for (auto at = utc(2037, 1, 1, 0); at < utc(2039, 1, 1, 0); at += std::chrono::minutes{30}) {
+            const tz::local_time local = tz::at_instant(at, zone);
+            const auto back = tz::instant_of(local, zone);
+            const bool same = back == at || (back < at && text_of(tz::at_instant(back, zone)) == text_of(local));
+            if (!same && ++mismatches <= 3) ADD_FAILURE() << zone << " at " << text_of(at) << " back " << text_of(back);
+        }
+    }
+}
+
+TEST(timezones, instants_and_readings_beyond_reach_are_refused) {
+    EXPECT_THROW(tz::at_instant(utc(2061, 7, 28, 20), "Mars/Olympus_Mons"), tz::unknown_zone);
+    EXPECT_THROW(tz::instant_of({2061, 7, 28, 21, 0}, "Mars/Olympus_Mons"), tz::unknown_zone);
+    using std::chrono::sys_seconds;
+    for (const sys_seconds at : {sys_seconds::max(), sys_seconds::min(), utc(32000, 1, 1, 0), utc(-32000, 1, 1, 0) - std::chrono::seconds{1}})
+        EXPECT_THROW(tz::at_instant(at, "Europe/London"), std::out_of_range) << at.time_since_epoch().count();
+    for (const tz::local_time& wall : std::vector<tz::local_time>{
+             {2061, 13, 1, 0, 0}, {2061, 2, 29, 0, 0}, {2061, 0, 1, 0, 0}, {40000, 1, 1, 0, 0}, {-40000, 1, 1, 0, 0}})
+        EXPECT_THROW(tz::instant_of(wall, "Europe/London"), std::out_of_range) << text_of(wall);
+}
+
+// glibc reads the same files with its own code: every zone, at instants spread over six
+// centuries, reads the same.
+TEST(timezones, every_zone_reads_as_glibc_reads_it) {
+    int mismatches = 0;
+    for (const std::string& zone : tz::zone_names()) {
+        scoped_tz set(":" + zone);
+        ::tzset();
+        for (auto at = utc(1800, 1, 1, 0); at < utc(2400, 1, 1, 0); at += std::chrono::seconds{86400 * 1000 + 3601}) {
+            const std::time_t seconds = at.time_since_epoch().count();
+            std::tm glibc{};
+            ::localtime_r(&seconds, &glibc);
+            const tz::local_time ours = tz::at_instant(at, zone);
+            const tz::local_time expected{glibc.tm_year + 1900, glibc.tm_mon + 1, glibc.tm_mday,
+                                          glibc.tm_hour,        glibc.tm_min,     glibc.tm_sec};
+            if (text_of(ours) != text_of(expected) && ++mismatches <= 10)
+                ADD_FAILURE() << zone << " at " << text_of(at) << ": " << text_of(ours) << ", glibc "
+                              << text_of(expected);
+        }
+    }
+    ::tzset();
 }

@@ -58,9 +58,8 @@ wall_time local_start(const icaltimetype& when, const char* tzid, icalcomponent*
         instant = instant_in(when, tzid, calendar);
     }
     if (!instant) return as_written(when);
+    // A zone may move a start at the calendar's ends into the year 0 or 10000; the import refuses it.
     const platform::tz::local_time local = platform::tz::at_instant(*instant, local_zone);
-    // A zone that moves the start past the calendar's years keeps it as written.
-    if (local.year < 1 || local.year > 9999) return as_written(when);
     return {local.year, local.month, local.day, local.hour, local.minute};
 }
 

@@ -166,6 +166,13 @@ persk::event_record checked(persk::event_record record) {
     return record;
 }
 
+// A start moved from the service's zone to ours may leave the calendar's years before its record
+// can be built.
+void check_start(int year, int month, int day, int hour, int minute) {
+    if (const std::optional<std::string> fault = start_fault(year, month, day, hour, minute))
+        throw std::invalid_argument(*fault);
+}
+
 }  // namespace
 
 google_time read_google_time(const std::string& text) {
@@ -224,6 +231,7 @@ bool is_cancelled_occurrence(const nlohmann::json& item) {
 persk::event_record google_record(const nlohmann::json& item, const std::string& calendar_id,
                                   const std::string& local_zone) {
     const wall_start at = google_start(item.at("start"), local_zone);
+    check_start(at.year, at.month, at.day, at.hour, at.minute);
     const std::string location = location_of(item);
 
     new_event_options options;
@@ -246,6 +254,7 @@ persk::event_record outlook_record(const cloud::outlook_event& event, const clou
                  ";interval=" + std::to_string(event.recurrence->interval);
 
     new_event_options options;
+    check_start(event.year, event.month, event.day, event.hour, event.minute);
     options.mc = {calendar.name};
     options.org = joined({event.organizer_name, " (", event.organizer_address, ")"});
     persk::event_record record =
