@@ -17,9 +17,101 @@ wxDEFINE_EVENT(LIST_ROW_ACTIVATED, list_event);
 wxDEFINE_EVENT(LIST_KEY_DOWN, list_event);
 wxDEFINE_EVENT(LIST_CONTEXT_MENU, list_event);
 
-report_list::report_list(wxWindow* parent, wxWindowID id, long style, const wxString& name)
-    : wxDataViewListCtrl(parent, id, wxDefaultPosition, wxDefaultSize,
-                         (style & wxLC_SINGLE_SEL) ? wxDV_SINGLE : wxDV_MULTIPLE) {
+namespace {
+
+// While our own code moves a list's focus or selection or changes its rows, GTK's signals change
+// nothing and report nothing. Lists live on the toolkit thread alone.
+int by_code_depth = 0;
+
+struct by_code {
+    by_code() { ++by_code_depth; }
+    ~by_code() { --by_code_depth; }
+};
+
+// The list into which GTK puts a focused row because it took the keyboard without one: that row
+// becomes the selected one, but nobody chose it and nothing is reported.
+const report_list* quiet_list = nullptr;
+
+long selected_row(const report_list& list) {
+    const wxDataViewItem item = list.GetSelection();
+    return item.IsOk() ? list.ItemToRow(item) : -1;
+}
+
+#ifdef __WXGTK__
+// Puts GTK's cursor on the row's cell, not only on the row: the screen reader is told which row
+// has the focus, and the next arrow key moves to the next row instead of onto the cell.
+void put_cursor(report_list& list, GtkTreePath* path) {
+    GtkTreeView* tree = GTK_TREE_VIEW(list.GtkGetTreeView());
+    wxDataViewColumn* first = list.GetColumn(0);
+    auto* column = GTK_TREE_VIEW_COLUMN(first->GetGtkHandle());
+    gtk_tree_view_set_cursor(tree, path, column, FALSE);
+    GtkCellArea* area = gtk_cell_layout_get_area(GTK_CELL_LAYOUT(column));
+    if (area && first->GetRenderer()) {
+        gtk_cell_area_set_focus_cell(area, GTK_CELL_RENDERER(first->GetRenderer()->GetGtkHandle()));
+    }
+}
+#endif
+
+// Moves the focus to the row (the row alone; wx's own call selects too in this mode).
+void set_cursor_row(report_list& list, long row) {
+#ifdef __WXGTK__
+    if (list.GetColumnCount() > 0) {
+        GtkTreePath* path = gtk_tree_path_new_from_indices(static_cast<int>(row), -1);
+        put_cursor(list, path);
+        gtk_tree_path_free(path);
+        return;
+    }
+#endif
+    list.SetCurrentItem(list.RowToItem(static_cast<int>(row)));
+}
+
+// Makes the selection the focused row alone (nothing without a focused row). With
+// `selection_leads`, a row selected away from the focus (a screen reader's "select row") takes
+// the focus first.
+void keep_selection_on_focus(report_list& list, bool selection_leads) {
+    if (by_code_depth) return;
+    by_code keeping;
+    const long selected = selected_row(list);
+    if (selection_leads && selected >= 0 && selected != list.GetFocusedItem()) {
+        set_cursor_row(list, selected);
+    }
+    const long focused = list.GetFocusedItem();
+    wxDataViewItemArray now;
+    list.GetSelections(now);
+    if (focused < 0) {
+        if (!now.empty()) list.UnselectAll();
+    } else if (now.size() != 1 || list.ItemToRow(now[0]) != focused) {
+        list.SetSelections(wxDataViewItemArray(1, list.RowToItem(static_cast<int>(focused))));
+    }
+}
+
+#ifdef __WXGTK__
+// A Ctrl+click, and whatever else moves GTK's cursor without the selection: the selection
+// follows the focus, and the screens hear of it as of any other choice.
+void on_cursor_changed(GtkTreeView*, report_list* list) {
+    if (by_code_depth) return;
+    if (quiet_list == list) {
+        keep_selection_on_focus(*list, false);
+    } else {
+        list->Select(list->GetFocusedItem());
+    }
+}
+
+void on_grab_focus(GtkWidget*, report_list* list) {
+    quiet_list = list->GetFocusedItem() < 0 ? list : nullptr;
+}
+
+void after_grab_focus(GtkWidget*, report_list* list) {
+    if (quiet_list != list) return;
+    keep_selection_on_focus(*list, false);
+    quiet_list = nullptr;
+}
+#endif
+
+}  // namespace
+
+report_list::report_list(wxWindow* parent, wxWindowID id, long, const wxString& name)
+    : wxDataViewListCtrl(parent, id, wxDefaultPosition, wxDefaultSize, wxDV_SINGLE) {
     SetName(name);
     // Room for a few rows: squeezed below its scroll bars GTK cannot lay the list out.
     SetMinSize(FromDIP(wxSize(120, 100)));
@@ -28,31 +120,27 @@ report_list::report_list(wxWindow* parent, wxWindowID id, long style, const wxSt
     Bind(wxEVT_DATAVIEW_ITEM_CONTEXT_MENU, &report_list::on_item_context_menu, this);
     Bind(wxEVT_KEY_DOWN, &report_list::on_key_down, this);
     Bind(wxEVT_SET_FOCUS, &report_list::on_focus, this);
+#ifdef __WXGTK__
+    // GTK gives a list that takes the keyboard without a focused row its first row while it grabs
+    // the focus. wx disconnects every handler whose data is the control before it is destroyed.
+    GtkWidget* tree = GtkGetTreeView();
+    g_signal_connect(tree, "cursor-changed", G_CALLBACK(on_cursor_changed), this);
+    g_signal_connect(tree, "grab-focus", G_CALLBACK(on_grab_focus), this);
+    g_signal_connect_after(tree, "grab-focus", G_CALLBACK(after_grab_focus), this);
+#endif
 }
 
 void report_list::on_focus(wxFocusEvent& event) {
     event.Skip();
 #ifdef __WXGTK__
-    // With the focus in the list, its cursor is put on the row's cell, not only on the row, so the
-    // screen reader is told which row has the focus before any arrow key has been pressed.
+    // The focused row is told to the screen reader before any arrow key has been pressed.
     if (GetColumnCount() == 0) return;
-    GtkTreeView* tree = GTK_TREE_VIEW(GtkGetTreeView());
     GtkTreePath* path = nullptr;
     GtkTreeViewColumn* column = nullptr;
-    gtk_tree_view_get_cursor(tree, &path, &column);
+    gtk_tree_view_get_cursor(GTK_TREE_VIEW(GtkGetTreeView()), &path, &column);
     if (path && !column) {
-        wxDataViewColumn* first = GetColumn(0);
-        column = GTK_TREE_VIEW_COLUMN(first->GetGtkHandle());
-        wxDataViewItemArray before;
-        GetSelections(before);
-        gtk_tree_view_set_cursor(tree, path, column, FALSE);
-        SetSelections(before);
-        // The cell inside the column takes the focus too; else the first arrow key only moves
-        // the focus onto the cell instead of to the next row.
-        GtkCellArea* area = gtk_cell_layout_get_area(GTK_CELL_LAYOUT(column));
-        if (area && first->GetRenderer()) {
-            gtk_cell_area_set_focus_cell(area, GTK_CELL_RENDERER(first->GetRenderer()->GetGtkHandle()));
-        }
+        by_code moving;
+        put_cursor(*this, path);
     }
     if (path) gtk_tree_path_free(path);
 #endif
@@ -60,6 +148,15 @@ void report_list::on_focus(wxFocusEvent& event) {
 
 void report_list::OnInternalIdle() {
     wxDataViewListCtrl::OnInternalIdle();
+    // A change of the selection that GTK made without telling (a Ctrl+click on the selected row
+    // empties it) is put right here.
+    if (!by_code_depth && quiet_list != this) {
+        const long focused = GetFocusedItem();
+        if (focused >= 0 && (GetSelectedItemsCount() != 1 || selected_row(*this) != focused)) {
+            keep_selection_on_focus(*this, true);
+            report_new_selections();
+        }
+    }
 #ifdef __WXGTK__
     // The headings are only read, never a stop of Tab or Shift+Tab. wx makes a heading clickable
     // once the list is on screen, and GTK lets a clickable heading take the focus: it is refused
@@ -103,6 +200,8 @@ long report_list::InsertItem(long index, const wxString& text) {
     wxVector<wxVariant> values;
     values.push_back(wxVariant(text));
     for (unsigned extra = 1; extra < GetColumnCount(); ++extra) values.push_back(wxVariant(wxString()));
+    by_code inserting;
+    // known_selected_ marks the row last reported selected, the one the screens act on.
     known_selected_.resize(static_cast<size_t>(count), false);
     known_selected_.insert(known_selected_.begin() + index, false);
     wxDataViewListCtrl::InsertItem(static_cast<unsigned>(index), values);
@@ -111,12 +210,18 @@ long report_list::InsertItem(long index, const wxString& text) {
 
 bool report_list::DeleteItem(long index) {
     if (index < 0 || index >= GetItemCount()) return false;
-    if (index < static_cast<long>(known_selected_.size())) known_selected_.erase(known_selected_.begin() + index);
-    wxDataViewListCtrl::DeleteItem(static_cast<unsigned>(index));
+    {
+        by_code deleting;
+        if (index < static_cast<long>(known_selected_.size())) known_selected_.erase(known_selected_.begin() + index);
+        wxDataViewListCtrl::DeleteItem(static_cast<unsigned>(index));
+    }
+    // GTK moves the focus off a deleted row onto a neighbour; the selection goes with it.
+    keep_selection_on_focus(*this, false);
     return true;
 }
 
 bool report_list::DeleteAllItems() {
+    by_code deleting;
     known_selected_.clear();
     wxDataViewListCtrl::DeleteAllItems();
     return true;
@@ -149,26 +254,34 @@ long report_list::FindItem(long start, const wxString& text) const {
 }
 
 long report_list::GetFocusedItem() const {
+#ifdef __WXGTK__
+    // GTK's cursor: wx gives the selected row for it in this mode, which is none for a moment
+    // after Ctrl+Space.
+    GtkTreePath* path = nullptr;
+    gtk_tree_view_get_cursor(GTK_TREE_VIEW(const_cast<report_list*>(this)->GtkGetTreeView()), &path, nullptr);
+    if (!path) return -1;
+    const int depth = gtk_tree_path_get_depth(path);
+    const long row = depth == 1 ? gtk_tree_path_get_indices(path)[0] : -1;
+    gtk_tree_path_free(path);
+    return row < GetItemCount() ? row : -1;
+#else
     const wxDataViewItem item = GetCurrentItem();
     return item.IsOk() ? ItemToRow(item) : -1;
+#endif
 }
 
 void report_list::Focus(long index) {
     if (index < 0 || index >= GetItemCount()) return;
-    // Moving the GTK cursor also selects the row; the selection is put back as it was.
-    wxDataViewItemArray before;
-    GetSelections(before);
     move_cursor(index);
-    wxDataViewItemArray after;
-    GetSelections(after);
-    if (after.size() != before.size() || !std::equal(after.begin(), after.end(), before.begin())) {
-        SetSelections(before);
-    }
     EnsureVisible(index);
 }
 
 void report_list::move_cursor(long index) {
-    SetCurrentItem(RowToItem(static_cast<int>(index)));
+    {
+        by_code moving;
+        set_cursor_row(*this, index);
+    }
+    keep_selection_on_focus(*this, false);
 }
 
 void report_list::EnsureVisible(long index) {
@@ -178,14 +291,16 @@ void report_list::EnsureVisible(long index) {
 
 void report_list::Select(long index, bool on) {
     if (index < 0 || index >= GetItemCount()) return;
-    const wxDataViewItem item = RowToItem(static_cast<int>(index));
-    if (on) {
-        SetSelections(wxDataViewItemArray(1, item));
-        report_new_selections();
-    } else {
-        wxDataViewListCtrl::Unselect(item);
-        if (index < static_cast<long>(known_selected_.size())) known_selected_[index] = false;
+    if (!on) {
+        // The focused row stays selected; it is only forgotten as reported, so that selecting it
+        // again raises the event again, as unselecting and selecting a row does in wxListCtrl.
+        const auto at = static_cast<size_t>(index);
+        if (at < known_selected_.size()) known_selected_[at] = false;
+        return;
     }
+    if (GetFocusedItem() != index) move_cursor(index);
+    keep_selection_on_focus(*this, false);
+    report_new_selections();
 }
 
 bool report_list::IsSelected(long index) const {
@@ -198,10 +313,9 @@ long report_list::GetFirstSelected() const {
 }
 
 long report_list::GetNextSelected(long after) const {
-    for (long row = after + 1; row < GetItemCount(); ++row) {
-        if (IsSelected(row)) return row;
-    }
-    return -1;
+    // One row at most is selected.
+    const long row = selected_row(*this);
+    return row > after ? row : -1;
 }
 
 int report_list::GetSelectedItemCount() const {
@@ -209,40 +323,13 @@ int report_list::GetSelectedItemCount() const {
 }
 
 void report_list::report_new_selections() {
-    const long count = GetItemCount();
-    std::vector<bool> now(static_cast<size_t>(count), false);
-    wxDataViewItemArray selected;
-    GetSelections(selected);
-    if (selected.size() > 1) {
-        // The keyboard, the mouse or a screen reader added to the selection: the row added stays
-        // selected alone (the focused one, when several were added).
-        wxDataViewItemArray added;
-        for (const wxDataViewItem& item : selected) {
-            const int row = ItemToRow(item);
-            if (row >= 0 && (row >= static_cast<int>(known_selected_.size()) || !known_selected_[row])) {
-                added.push_back(item);
-            }
-        }
-        const wxDataViewItemArray& among = added.empty() ? selected : added;
-        const wxDataViewItem focused = GetCurrentItem();
-        const bool focused_among = std::find(among.begin(), among.end(), focused) != among.end();
-        selected = wxDataViewItemArray(1, focused_among ? focused : among.back());
-        SetSelections(selected);
-    }
-    for (const wxDataViewItem& item : selected) {
-        const int row = ItemToRow(item);
-        if (row >= 0 && row < count) now[static_cast<size_t>(row)] = true;
-    }
-    known_selected_.resize(static_cast<size_t>(count), false);
-    std::vector<long> fresh;
-    for (long row = 0; row < count; ++row) {
-        if (now[static_cast<size_t>(row)] && !known_selected_[static_cast<size_t>(row)]) fresh.push_back(row);
-    }
-    known_selected_ = std::move(now);
-    // A handler may refill this very list; rows that are gone or no longer selected are not reported.
-    for (long row : fresh) {
-        if (row < GetItemCount() && IsSelected(row)) raise(LIST_ROW_SELECTED, row);
-    }
+    const long row = selected_row(*this);
+    if (row < 0) return;
+    const auto at = static_cast<size_t>(row);
+    if (at < known_selected_.size() && known_selected_[at]) return;
+    known_selected_.assign(static_cast<size_t>(GetItemCount()), false);
+    known_selected_[at] = true;
+    raise(LIST_ROW_SELECTED, row);
 }
 
 void report_list::raise(wxEventType type, long index, int key_code, int modifiers) {
@@ -257,7 +344,9 @@ void report_list::raise(wxEventType type, long index, int key_code, int modifier
 }
 
 void report_list::on_selection_changed(wxDataViewEvent&) {
-    report_new_selections();
+    if (by_code_depth) return;
+    keep_selection_on_focus(*this, true);
+    if (quiet_list != this) report_new_selections();
 }
 
 void report_list::on_activated(wxDataViewEvent& event) {
@@ -283,6 +372,23 @@ void report_list::on_key_down(wxKeyEvent& key) {
     if (code == WXK_WINDOWS_MENU || code == WXK_MENU || (code == WXK_F10 && key.GetModifiers() == wxMOD_SHIFT)) {
         raise(LIST_CONTEXT_MENU, row);
         return;
+    }
+    // GTK leaves the focus where it is on Ctrl with an arrow, Home or End in a list of one selected
+    // row: these keys move as they do without Ctrl.
+    const long count = GetItemCount();
+    if ((key.GetModifiers() & ~wxMOD_SHIFT) == wxMOD_CONTROL && count > 0) {
+        long to = -1;
+        if (code == WXK_UP) to = std::max(row - 1, 0L);
+        if (code == WXK_DOWN) to = std::min(row + 1, count - 1);
+        if (code == WXK_HOME) to = 0;
+        if (code == WXK_END) to = count - 1;
+        if (to >= 0) {
+            if (row < 0 || to != row) {
+                Focus(to);
+                Select(to);
+            }
+            return;
+        }
     }
     key.Skip();
 }

@@ -48,10 +48,10 @@ wxDECLARE_EVENT(LIST_CONTEXT_MENU, list_event);
 
 class report_list : public wxDataViewListCtrl {
 public:
-    // `style`: wxLC_SINGLE_SEL or not, one row at most is selected: a screen reader presents the
-    // first selected row of a list, so a row left selected beside the focused one is read out in
-    // its place. A row added to the selection (by the keyboard, the mouse or a screen reader)
-    // replaces the one selected before.
+    // Exactly one row is selected while the list has a focused row, and it is that row, whatever
+    // moved the focus: keys (Ctrl+arrows too), clicks (Ctrl+click too) or a screen reader. Ctrl+A
+    // and Ctrl+Space change nothing. A screen reader reads the focused row and the screens act on
+    // the selected one, so the two never differ. `style` is accepted for wxListCtrl's sake.
     report_list(wxWindow* parent, wxWindowID id = wxID_ANY, long style = 0,
                 const wxString& name = "listCtrl");
 
@@ -74,12 +74,12 @@ public:
     void SetItemText(long index, const wxString& text);
     long FindItem(long start, const wxString& text) const;
 
-    // The focused row (the keyboard cursor), -1 when none. Focus() also scrolls it into view.
+    // The focused row, -1 when none. Focus() scrolls it into view and makes it the selected row.
     long GetFocusedItem() const;
     void Focus(long index);
     void EnsureVisible(long index);
 
-    // Selection. Select() makes the row the only selected one.
+    // Select() focuses the row and reports it (the event) unless it was the row last reported.
     void Select(long index, bool on = true);
     bool IsSelected(long index) const;
     long GetFirstSelected() const;
@@ -94,7 +94,7 @@ private:
     void on_item_context_menu(wxDataViewEvent& event);
     void on_key_down(wxKeyEvent& event);
     void on_focus(wxFocusEvent& event);
-    // Raises the row-selected event for every row selected since the last look.
+    // Raises the row-selected event for the selected row unless it was the one reported last.
     void report_new_selections();
     void move_cursor(long index);
     void raise(wxEventType type, long index, int key_code = 0, int modifiers = 0);

@@ -13,16 +13,6 @@
 
 namespace rows = program::events_rows;
 
-namespace {
-
-// The view and the group in force are the focused rows. A row selected without moving the focus
-// (a screen reader's "select row") becomes the focused one, so the lists never mix two views.
-void follow_selection(platform::report_list* list, const platform::list_event& event) {
-    if (event.GetIndex() >= 0 && list->GetFocusedItem() != event.GetIndex()) list->Focus(event.GetIndex());
-}
-
-}  // namespace
-
 void Mywin::setup_events() {
     eventspanel = new wxPanel(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxWANTS_CHARS);
     eventspanel->SetBackgroundColour("white");
@@ -60,19 +50,13 @@ void Mywin::setup_events() {
         // Rows replaced while the groups are refilled pass through here; the regrouping refills
         // the events once it is done.
         if (regrouping_) return;
-        program::guarded("fill_events", [&] {
-            follow_selection(categories, event);
-            fill_events(event);
-        });
+        program::guarded("fill_events", [&] { fill_events(event); });
     });
     events->Bind(platform::LIST_CONTEXT_MENU, &Mywin::econtext, this);
     events->Bind(platform::LIST_ROW_ACTIVATED, &Mywin::show_event, this);
     events->Bind(platform::LIST_KEY_DOWN, &Mywin::epress, this);
     views->Bind(platform::LIST_ROW_SELECTED, [this](platform::list_event& event) {
-        program::guarded("change_view", [&] {
-            follow_selection(views, event);
-            change_view(event);
-        });
+        program::guarded("change_view", [&] { change_view(event); });
     });
 
     auto* new_button = new wxButton(eventspanel, wxID_ANY, "New!");

@@ -55,12 +55,9 @@ bool refill(platform::report_list& list, const std::vector<std::string>& rows, b
         if (list.GetFocusedItem() != target) list.Focus(target);
     }
 
-    // Exactly one row is selected: the focused one.
+    // The focused row is the one selected row; it is reported unless it was already.
     const long now_focused = list.GetFocusedItem();
-    if (now_focused < 0) return changed;
-    for (long row = list.GetFirstSelected(); row >= 0; row = list.GetNextSelected(row))
-        if (row != now_focused) list.Select(row, false);
-    if (!list.IsSelected(now_focused)) list.Select(now_focused);
+    if (now_focused >= 0) list.Select(now_focused);
     return changed;
 }
 

@@ -65,52 +65,146 @@ TEST_F(list_fixture, rows_heading_and_texts_read_back) {
     EXPECT_EQ(list->GetColumnCount(), 0u);
 }
 
-TEST_F(list_fixture, focus_and_selection_are_separate_and_code_selection_raises_the_event) {
+TEST_F(list_fixture, focus_carries_the_one_selected_row_and_select_reports_it) {
     EXPECT_EQ(list->GetFocusedItem(), -1);
+    EXPECT_EQ(list->GetSelectedItemCount(), 0);
     list->Focus(2);
     EXPECT_EQ(list->GetFocusedItem(), 2);
-    EXPECT_FALSE(list->IsSelected(2));  // focusing selects nothing
-    EXPECT_TRUE(selected.empty());
+    EXPECT_TRUE(list->IsSelected(2));  // the focused row is the selected one
+    EXPECT_TRUE(selected.empty());     // but only Select() reports it
     list->Select(2);
-    EXPECT_TRUE(list->IsSelected(2));
     ASSERT_EQ(selected, std::vector<std::string>{"Calendar."});
-    list->Select(2);  // already selected: no new event, as wxListCtrl
+    list->Select(2);  // already reported: no new event, as wxListCtrl
     EXPECT_EQ(selected.size(), 1u);
     list->Focus(4);
-    EXPECT_EQ(list->GetFocusedItem(), 4);
-    EXPECT_TRUE(list->IsSelected(2));  // focusing another row leaves the selection
-    list->Select(4);  // one selected row: the new one replaces the earlier one
-    EXPECT_FALSE(list->IsSelected(2));
-    EXPECT_TRUE(list->IsSelected(4));
     EXPECT_EQ(list->GetSelectedItemCount(), 1);
+    EXPECT_TRUE(list->IsSelected(4));
+    EXPECT_FALSE(list->IsSelected(2));
+    list->Select(4);
     EXPECT_EQ(list->GetFirstSelected(), 4);
     EXPECT_EQ(list->GetNextSelected(4), -1);
-    EXPECT_EQ(list->GetFocusedItem(), 4);
     EXPECT_EQ(selected, (std::vector<std::string>{"Calendar.", "Settings."}));
-    list->Select(4, false);
-    EXPECT_FALSE(list->IsSelected(4));
-    EXPECT_EQ(list->GetFirstSelected(), -1);
-    list->Select(2);
-    EXPECT_EQ(selected.size(), 3u);
-    EXPECT_EQ(list->GetFocusedItem(), 4);
+    list->Select(4, false);  // the focused row stays selected, but is reported again when selected
+    EXPECT_TRUE(list->IsSelected(4));
+    list->Select(4);
+    EXPECT_EQ(selected, (std::vector<std::string>{"Calendar.", "Settings.", "Settings."}));
+    list->Select(1);  // selecting another row moves the focus there
+    EXPECT_EQ(list->GetFocusedItem(), 1);
+    EXPECT_EQ(list->GetSelectedItemCount(), 1);
+    EXPECT_EQ(selected, (std::vector<std::string>{"Calendar.", "Settings.", "Settings.", "Clock."}));
 }
 
-TEST_F(list_fixture, the_keyboard_cannot_select_a_second_row) {
-    list->Focus(1);
-    list->Select(1);
+TEST_F(list_fixture, deleting_the_focused_row_leaves_no_row_selected_but_a_focused_one) {
+    list->Focus(2);
+    list->Select(2);
+    list->DeleteItem(2);
+    const long focused = list->GetFocusedItem();
+    EXPECT_EQ(list->GetSelectedItemCount(), focused >= 0 ? 1 : 0);
+    if (focused >= 0) {
+        EXPECT_TRUE(list->IsSelected(focused));
+        list->Select(focused);  // a row not reported yet: reported now
+        EXPECT_EQ(selected.back(), list->GetItemText(focused).utf8_string());
+    }
+    list->DeleteAllItems();
+    EXPECT_EQ(list->GetFocusedItem(), -1);
+    EXPECT_EQ(list->GetSelectedItemCount(), 0);
+}
+
+// Every key a list takes, from row 2 focused and selected: the focused row is the one selected
+// row afterwards, and the selection event names it exactly when it moved.
+struct key_case {
+    const char* name;
+    int key;
+    int modifiers;
+    long focused_after;
+};
+
+const key_case list_keys[] = {
+    {"Down", WXK_DOWN, wxMOD_NONE, 3},
+    {"Up", WXK_UP, wxMOD_NONE, 1},
+    {"Ctrl+Down", WXK_DOWN, wxMOD_CONTROL, 3},
+    {"Ctrl+Up", WXK_UP, wxMOD_CONTROL, 1},
+    {"Shift+Down", WXK_DOWN, wxMOD_SHIFT, 3},
+    {"Shift+Up", WXK_UP, wxMOD_SHIFT, 1},
+    {"Ctrl+Home", WXK_HOME, wxMOD_CONTROL, 0},
+    {"Ctrl+End", WXK_END, wxMOD_CONTROL, 4},
+    {"Shift+Home", WXK_HOME, wxMOD_SHIFT, 0},
+    {"Shift+End", WXK_END, wxMOD_SHIFT, 4},
+    {"Ctrl+Shift+End", WXK_END, wxMOD_CONTROL | wxMOD_SHIFT, 4},
+    {"Ctrl+A", 'A', wxMOD_CONTROL, 2},
+    {"Ctrl+Shift+A", 'A', wxMOD_CONTROL | wxMOD_SHIFT, 2},
+    {"Ctrl+Space", WXK_SPACE, wxMOD_CONTROL, 2},
+    {"Space", WXK_SPACE, wxMOD_NONE, 2},
+    {"Shift+Space", WXK_SPACE, wxMOD_SHIFT, 2},
+};
+
+TEST_F(list_fixture, every_key_leaves_the_focused_row_the_one_selected_row) {
     show_and_focus();
-    selected.clear();
     wxUIActionSimulator sim;
-    sim.Char(WXK_DOWN, wxMOD_SHIFT);  // would extend a selection of several rows
-    ASSERT_TRUE(gui_test::pump_until([&] { return list->GetFocusedItem() == 2; }));
+    for (const key_case& key : list_keys) {
+        SCOPED_TRACE(key.name);
+        list->Focus(2);
+        list->Select(2);
+        gui_test::pump(30);
+        selected.clear();
+        sim.Char(key.key, key.modifiers);
+        if (key.focused_after != 2) {
+            ASSERT_TRUE(gui_test::pump_until([&] { return list->GetFocusedItem() == key.focused_after; }));
+        }
+        gui_test::pump(150);  // time for a key that should change nothing to change something
+        EXPECT_EQ(list->GetFocusedItem(), key.focused_after);
+        EXPECT_EQ(list->GetSelectedItemCount(), 1);
+        EXPECT_TRUE(list->IsSelected(key.focused_after));
+        const std::vector<std::string> expected =
+            key.focused_after == 2 ? std::vector<std::string>{}
+                                   : std::vector<std::string>{list->GetItemText(key.focused_after).utf8_string()};
+        EXPECT_EQ(selected, expected);
+    }
+}
+
+TEST_F(list_fixture, ctrl_and_shift_clicks_leave_the_clicked_row_the_one_selected_row) {
+    show_and_focus();
+    wxUIActionSimulator sim;
+    struct click_case {
+        const char* name;
+        int modifier_key;
+        long row;
+    };
+    for (const click_case& click : {click_case{"Ctrl+click on another row", WXK_CONTROL, 4},
+                                    click_case{"Ctrl+click on the selected row", WXK_CONTROL, 2},
+                                    click_case{"Shift+click", WXK_SHIFT, 0}, click_case{"click", 0, 3}}) {
+        SCOPED_TRACE(click.name);
+        list->Focus(2);
+        list->Select(2);
+        gui_test::pump(30);
+        selected.clear();
+        const wxRect rect = list->GetItemRect(list->RowToItem(static_cast<int>(click.row)));
+        ASSERT_FALSE(rect.IsEmpty());
+        sim.MouseMove(list->ClientToScreen(rect.GetPosition() + wxPoint(10, rect.height / 2)));
+        gui_test::pump(30);
+        if (click.modifier_key) sim.KeyDown(click.modifier_key);
+        sim.MouseClick();
+        if (click.modifier_key) sim.KeyUp(click.modifier_key);
+        if (click.row != 2) {
+            ASSERT_TRUE(gui_test::pump_until([&] { return list->GetFocusedItem() == click.row; }));
+        }
+        gui_test::pump(150);
+        EXPECT_EQ(list->GetFocusedItem(), click.row);
+        EXPECT_EQ(list->GetSelectedItemCount(), 1);
+        EXPECT_TRUE(list->IsSelected(click.row));
+        EXPECT_EQ(selected.size(), click.row == 2 ? 0u : 1u);
+    }
+}
+
+TEST_F(list_fixture, a_list_without_a_focused_row_that_takes_the_keyboard_reports_nothing_until_selected) {
+    show_and_focus();  // GTK puts its cursor on the first row
+    ASSERT_TRUE(gui_test::pump_until([&] { return list->GetFocusedItem() >= 0; }));
     EXPECT_EQ(list->GetSelectedItemCount(), 1);
-    EXPECT_TRUE(list->IsSelected(2));
-    sim.Char(WXK_DOWN, wxMOD_CONTROL);  // moves the focus alone
-    ASSERT_TRUE(gui_test::pump_until([&] { return list->GetFocusedItem() == 3; }));
-    sim.Char(WXK_SPACE, wxMOD_CONTROL);  // would add the focused row to the selection
-    ASSERT_TRUE(gui_test::pump_until([&] { return list->IsSelected(3); }));
-    EXPECT_EQ(list->GetSelectedItemCount(), 1);
-    EXPECT_EQ(selected, (std::vector<std::string>{"Calendar.", "Events."}));
+    EXPECT_TRUE(list->IsSelected(list->GetFocusedItem()));
+    EXPECT_TRUE(selected.empty());
+    list->Focus(0);
+    list->Select(0);  // the builder's choice is reported as usual
+    EXPECT_EQ(selected, std::vector<std::string>{"Main Screen."});
 }
 
 TEST_F(list_fixture, a_handler_may_refill_the_list_it_was_raised_by) {
