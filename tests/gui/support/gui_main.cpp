@@ -1,10 +1,20 @@
 // Runs the window tests inside a wx application on the test display (Xvfb under scripts/test).
 #include <gtest/gtest.h>
 
+#include <glib.h>
 #include <wx/app.h>
 #include <wx/init.h>
 
 namespace {
+
+// A toolkit assertion ("CRITICAL") is a call that GTK or GLib rejected: it fails the test in
+// which it happens. Everything is still logged as it would be.
+void fail_on_critical(const gchar* domain, GLogLevelFlags level, const gchar* message, gpointer) {
+    if (level & (G_LOG_LEVEL_CRITICAL | G_LOG_LEVEL_ERROR)) {
+        ADD_FAILURE() << "toolkit assertion in " << (domain ? domain : "(no domain)") << ": " << message;
+    }
+    g_log_default_handler(domain, level, message, nullptr);
+}
 
 class test_app : public wxApp {
 public:
@@ -15,6 +25,7 @@ public:
 
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
+    g_log_set_default_handler(fail_on_critical, nullptr);
     wxApp::SetInstance(new test_app);
     if (!wxEntryStart(argc, argv)) return 2;
     wxTheApp->CallOnInit();

@@ -275,10 +275,11 @@ private:
             g_dbus_method_invocation_return_value(invocation, nullptr);
         } else if (method == "Dismiss") {
             g_dbus_method_invocation_return_value(invocation, nullptr);
-            // A service closes a dismissed prompt; a broken one leaves it hanging.
+            // A service closes a dismissed prompt, with a result of the kind the prompt's call
+            // returns (a collection's path); a broken one leaves it hanging.
             if (how != behaviour::prompt_never_ends)
                 g_dbus_connection_emit_signal(connection_, nullptr, prompt_path, "org.freedesktop.Secret.Prompt",
-                                              "Completed", g_variant_new("(bv)", TRUE, g_variant_new_string("")),
+                                              "Completed", g_variant_new("(bv)", TRUE, g_variant_new_object_path("/")),
                                               nullptr);
         } else {
             g_dbus_method_invocation_return_dbus_error(invocation, "org.freedesktop.DBus.Error.UnknownMethod",
