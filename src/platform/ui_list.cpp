@@ -286,7 +286,16 @@ void report_list::move_cursor(long index) {
 
 void report_list::EnsureVisible(long index) {
     if (index < 0 || index >= GetItemCount()) return;
+#ifdef __WXGTK__
+    // Straight to GTK: wx repeats the scroll at the next idle time, when the rows may be gone,
+    // and GTK rejects a scroll in an empty list. GTK's own wait for a list not yet shown holds a
+    // row reference, which a removed row clears.
+    GtkTreePath* path = gtk_tree_path_new_from_indices(static_cast<int>(index), -1);
+    gtk_tree_view_scroll_to_cell(GTK_TREE_VIEW(GtkGetTreeView()), path, nullptr, FALSE, 0, 0);
+    gtk_tree_path_free(path);
+#else
     wxDataViewListCtrl::EnsureVisible(RowToItem(static_cast<int>(index)));
+#endif
 }
 
 void report_list::Select(long index, bool on) {
