@@ -1,0 +1,276 @@
+// What filling a list costs, up to its rows being drawn on the screen: the Events screen's views
+// list switched to Category View and back with every stored event in one category, the minute's
+// refresh of that view, and a lone list filled and refilled with 1,000 to 100,000 rows, beside
+// wx's own list store (wxDataViewListCtrl, on which the list class used to keep its rows: its fill
+// is quadratic). Run by hand under a display and a session bus, so that the accessibility bridge
+// is loaded as it is for a screen reader's user:
+//   xvfb-run -a dbus-run-session -- build/bin/list_bench
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtk/gtk.h>
+#include <wx/app.h>
+#include <wx/dataview.h>
+#include <wx/frame.h>
+#include <wx/init.h>
+#include <wx/sizer.h>
+
+#include "persk/fake_event.hpp"
+#include "persk/persk.hpp"
+#include "platform/ui_list.hpp"
+#include "program/list_refill.hpp"
+#include "program/modal.hpp"
+#include "program/mywin.hpp"
+#include "program/text.hpp"
+#include "spread_events.hpp"
+
+namespace {
+
+// Draws of the watched lists, counted by GTK's own draw signal.
+long draws = 0;
+
+void on_draw(GtkWidget*, cairo_t*, gpointer) {
+    ++draws;
+}
+
+void watch_draws(wxDataViewCtrl* list) {
+    g_signal_connect_after(list->GtkGetTreeView(), "draw", G_CALLBACK(on_draw), nullptr);
+}
+
+// Runs the event loop until a watched list has drawn itself after the step just made: the rows
+// are then on the screen. A step that changes nothing on the screen waits out the limit, which
+// no step measured here does.
+void until_drawn() {
+    const long before = draws;
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    wxTheApp->ProcessPendingEvents();
+    while (draws == before && std::chrono::steady_clock::now() < limit) {
+        wxTheApp->Yield(true);
+        if (draws == before) g_main_context_iteration(nullptr, TRUE);
+    }
+}
+
+// Lets the toolkit settle without measuring anything.
+void settle() {
+    wxTheApp->ProcessPendingEvents();
+    wxTheApp->Yield(true);
+}
+
+class no_dialogs : public program::modal {
+public:
+    int message(const std::string&, const std::string&, long) override { return wxOK; }
+    std::string prompt(const std::string&, const std::string&, bool) override { return {}; }
+    std::optional<std::string> open_file(const std::string&, const std::string&) override { return std::nullopt; }
+    std::optional<std::string> choose_folder(const std::string&) override { return std::nullopt; }
+    bool open_browser(const std::string&) override { return false; }
+};
+
+// The real main window on the Events screen, with `count` stored events in one category.
+struct events_window {
+    explicit events_window(int count) {
+        auto events = bench::spread_events(count);
+        for (persk::event_record& record : events) record.category = "Work";
+        {
+            std::lock_guard lock(persk::events_mutex);
+            persk::events = std::move(events);
+        }
+        program::install_dialogs(std::make_shared<no_dialogs>());
+        persk::path = "/nonexistent-merivane-bench";
+        persk::main_clock = "UTC";
+        persk::clocks = {"UTC"};
+        persk::sync_time = 1e18;  // no sync starts
+        window = new Mywin(nullptr, "list bench");
+        persk::cl = window;
+        window->timer.Stop();
+        window->timer2.Stop();
+        window->save_work = [] {};
+        window->store_loaded = [] { return true; };
+        window->fix_events_work = [] {};  // the events lie ahead in any case
+        window->changescreen(persk::fake_event("Events."));
+        window->Show();
+        watch_draws(window->categories);
+        watch_draws(window->events);
+        settle();
+    }
+    ~events_window() {
+        persk::cl = nullptr;
+        persk::which.reset();  // the next window shows its screen again
+        window->Destroy();
+        wxTheApp->ProcessIdle();
+        program::install_dialogs(nullptr);
+        std::lock_guard lock(persk::events_mutex);
+        persk::events.clear();
+    }
+    // Chooses a row of the views list as the arrow keys do.
+    void choose_view(long row) {
+        window->views->Focus(row);
+        window->views->Select(row);
+    }
+    Mywin* window;
+};
+
+// Date View to Category View: the groups become one category, the events list goes from one
+// day's events to every event.
+void switch_to_category_view(benchmark::State& state) {
+    events_window screen(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        state.PauseTiming();
+        screen.choose_view(0);
+        settle();
+        state.ResumeTiming();
+        screen.choose_view(1);
+        until_drawn();
+    }
+    state.counters["rows"] = static_cast<double>(screen.window->events->GetItemCount());
+}
+
+// Category View back to Date View: the groups become the dates, the events one day's.
+void switch_to_date_view(benchmark::State& state) {
+    events_window screen(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        state.PauseTiming();
+        screen.choose_view(1);
+        settle();
+        state.ResumeTiming();
+        screen.choose_view(0);
+        until_drawn();
+    }
+    state.counters["groups"] = static_cast<double>(screen.window->categories->GetItemCount());
+}
+
+// The minute's refresh of Category View when nothing changed: the rows are built and compared,
+// and nothing is drawn.
+void refresh_category_view(benchmark::State& state) {
+    events_window screen(static_cast<int>(state.range(0)));
+    screen.choose_view(1);
+    settle();
+    for (auto _ : state) {
+        screen.window->change_view(persk::fake_event("Category View."));
+        settle();
+    }
+    state.counters["rows"] = static_cast<double>(screen.window->events->GetItemCount());
+}
+
+std::vector<std::string> numbered_rows(long count, const std::string& prefix) {
+    std::vector<std::string> rows;
+    rows.reserve(static_cast<std::size_t>(count));
+    for (long n = 0; n < count; ++n) rows.push_back(prefix + " row " + std::to_string(n) + "; Never.");
+    return rows;
+}
+
+// A shown frame holding one list.
+template <class List>
+struct lone_list {
+    lone_list() {
+        frame = new wxFrame(nullptr, wxID_ANY, "list bench", wxDefaultPosition, wxSize(800, 600));
+        list = new List(frame, wxID_ANY);
+        auto* sizer = new wxBoxSizer(wxVERTICAL);
+        sizer->Add(list, 1, wxEXPAND);
+        frame->SetSizer(sizer);
+        frame->Show();
+        watch_draws(list);
+        settle();
+    }
+    ~lone_list() {
+        frame->Destroy();
+        wxTheApp->ProcessIdle();
+    }
+    wxFrame* frame;
+    List* list;
+};
+
+// Our list refilled with rows that all differ from the ones it shows (another view or group).
+void refill_every_row(benchmark::State& state) {
+    lone_list<platform::report_list> shown;
+    shown.list->InsertColumn(0, "Events.");
+    const auto first = numbered_rows(state.range(0), "First");
+    const auto second = numbered_rows(state.range(0), "Second");
+    bool flip = false;
+    for (auto _ : state) {
+        program::refill(*shown.list, flip ? first : second, false);
+        until_drawn();
+        flip = !flip;
+    }
+}
+
+// Our list refilled with one row changed (the minute's refresh after an edit).
+void refill_one_row(benchmark::State& state) {
+    lone_list<platform::report_list> shown;
+    shown.list->InsertColumn(0, "Events.");
+    auto rows = numbered_rows(state.range(0), "First");
+    program::refill(*shown.list, rows, false);
+    settle();
+    for (auto _ : state) {
+        // The focused row, the first, is the one that changes, so that the change is drawn.
+        rows[0] += "!";
+        program::refill(*shown.list, rows, true);
+        until_drawn();
+    }
+}
+
+// Our list emptied and filled row by row, as the screens fill their small lists.
+void fill_row_by_row(benchmark::State& state) {
+    lone_list<platform::report_list> shown;
+    shown.list->InsertColumn(0, "Events.");
+    const auto first = numbered_rows(state.range(0), "First");
+    const auto second = numbered_rows(state.range(0), "Second");
+    bool flip = false;
+    for (auto _ : state) {
+        shown.list->DeleteAllItems();
+        for (const std::string& text : flip ? first : second) {
+            shown.list->InsertItem(shown.list->GetItemCount(), program::wx(text));
+        }
+        until_drawn();
+        flip = !flip;
+    }
+}
+
+// The baseline: wx's own list store filled with the same rows, row by row as before.
+void wx_list_store_fill(benchmark::State& state) {
+    lone_list<wxDataViewListCtrl> shown;
+    shown.list->AppendTextColumn("Events.", wxDATAVIEW_CELL_INERT, wxCOL_WIDTH_AUTOSIZE);
+    const auto first = numbered_rows(state.range(0), "First");
+    const auto second = numbered_rows(state.range(0), "Second");
+    bool flip = false;
+    for (auto _ : state) {
+        shown.list->DeleteAllItems();
+        for (const std::string& text : flip ? first : second) {
+            wxVector<wxVariant> values;
+            values.push_back(wxVariant(program::wx(text)));
+            shown.list->AppendItem(values);
+        }
+        until_drawn();
+        flip = !flip;
+    }
+}
+
+BENCHMARK(switch_to_category_view)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(switch_to_date_view)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(refresh_category_view)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(refill_every_row)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(refill_one_row)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(fill_row_by_row)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+// 100,000 rows take minutes in wx's store; the two smaller sizes show how it grows.
+BENCHMARK(wx_list_store_fill)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+class bench_app : public wxApp {
+public:
+    bool OnInit() override { return true; }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    wxApp::SetInstance(new bench_app);
+    if (!wxEntryStart(argc, argv)) return 1;
+    wxTheApp->CallOnInit();
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    wxEntryCleanup();
+    return 0;
+}
