@@ -41,9 +41,20 @@ void watch_draws(wxDataViewCtrl* list) {
     g_signal_connect_after(list->GtkGetTreeView(), "draw", G_CALLBACK(on_draw), nullptr);
 }
 
-// Runs the event loop until a watched list has drawn itself after the step just made: the rows
-// are then on the screen. A step that changes nothing on the screen waits out the limit, which
-// no step measured here does.
+// Runs the event loop until the toolkit has nothing left to do (GTK measures the rows it has not
+// measured yet in idle time, after the draw), or for a few seconds at most.
+void drain() {
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    wxTheApp->ProcessPendingEvents();
+    while (g_main_context_pending(nullptr) && std::chrono::steady_clock::now() < limit) {
+        g_main_context_iteration(nullptr, FALSE);
+    }
+    wxTheApp->Yield(true);
+}
+
+// Runs the event loop until a watched list has drawn itself after the step just made, and then
+// until the toolkit is idle: the rows are on the screen and the window takes keys again. A step
+// that changes nothing on the screen waits out the limit, which no step measured here does.
 void until_drawn() {
     const long before = draws;
     const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(5);
@@ -52,12 +63,12 @@ void until_drawn() {
         wxTheApp->Yield(true);
         if (draws == before) g_main_context_iteration(nullptr, TRUE);
     }
+    drain();
 }
 
 // Lets the toolkit settle without measuring anything.
 void settle() {
-    wxTheApp->ProcessPendingEvents();
-    wxTheApp->Yield(true);
+    drain();
 }
 
 class no_dialogs : public program::modal {
