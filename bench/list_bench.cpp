@@ -8,23 +8,20 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
-#include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
 #include <gtk/gtk.h>
-#include <wx/app.h>
 #include <wx/dataview.h>
 #include <wx/frame.h>
-#include <wx/init.h>
 #include <wx/sizer.h>
 
+#include "bench_window.hpp"
 #include "persk/fake_event.hpp"
 #include "persk/persk.hpp"
 #include "platform/ui_list.hpp"
 #include "program/list_refill.hpp"
-#include "program/modal.hpp"
-#include "program/mywin.hpp"
 #include "program/text.hpp"
 #include "spread_events.hpp"
 
@@ -71,15 +68,6 @@ void settle() {
     drain();
 }
 
-class no_dialogs : public program::modal {
-public:
-    int message(const std::string&, const std::string&, long) override { return wxOK; }
-    std::string prompt(const std::string&, const std::string&, bool) override { return {}; }
-    std::optional<std::string> open_file(const std::string&, const std::string&) override { return std::nullopt; }
-    std::optional<std::string> choose_folder(const std::string&) override { return std::nullopt; }
-    bool open_browser(const std::string&) override { return false; }
-};
-
 // The real main window on the Events screen, with `count` stored events in one category.
 struct events_window {
     explicit events_window(int count) {
@@ -89,68 +77,49 @@ struct events_window {
             std::lock_guard lock(persk::events_mutex);
             persk::events = std::move(events);
         }
-        program::install_dialogs(std::make_shared<no_dialogs>());
-        persk::path = "/nonexistent-merivane-bench";
-        persk::main_clock = "UTC";
-        persk::clocks = {"UTC"};
-        persk::sync_time = 1e18;  // no sync starts
-        window = new Mywin(nullptr, "list bench");
-        persk::cl = window;
-        window->timer.Stop();
-        window->timer2.Stop();
-        window->save_work = [] {};
-        window->store_loaded = [] { return true; };
-        window->fix_events_work = [] {};  // the events lie ahead in any case
-        window->changescreen(persk::fake_event("Events."));
-        window->Show();
-        watch_draws(window->categories);
-        watch_draws(window->events);
+        shown.window->fix_events_work = [] {};  // the events lie ahead in any case
+        shown.window->changescreen(persk::fake_event("Events."));
+        shown.window->Show();
+        watch_draws(shown.window->categories);
+        watch_draws(shown.window->events);
         settle();
     }
     ~events_window() {
-        persk::cl = nullptr;
-        persk::which.reset();  // the next window shows its screen again
-        window->Destroy();
-        wxTheApp->ProcessIdle();
-        program::install_dialogs(nullptr);
         std::lock_guard lock(persk::events_mutex);
         persk::events.clear();
     }
     // Chooses a row of the views list as the arrow keys do.
     void choose_view(long row) {
-        window->views->Focus(row);
-        window->views->Select(row);
+        shown.window->views->Focus(row);
+        shown.window->views->Select(row);
     }
-    Mywin* window;
+    bench::bench_window shown;
 };
+
+// Switches the views list from row `from` to row `to`, timed up to the new rows being drawn.
+void switch_views(benchmark::State& state, long from, long to) {
+    events_window screen(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        state.PauseTiming();
+        screen.choose_view(from);
+        settle();
+        state.ResumeTiming();
+        screen.choose_view(to);
+        until_drawn();
+    }
+    state.counters["groups"] = static_cast<double>(screen.shown.window->categories->GetItemCount());
+    state.counters["rows"] = static_cast<double>(screen.shown.window->events->GetItemCount());
+}
 
 // Date View to Category View: the groups become one category, the events list goes from one
 // day's events to every event.
 void switch_to_category_view(benchmark::State& state) {
-    events_window screen(static_cast<int>(state.range(0)));
-    for (auto _ : state) {
-        state.PauseTiming();
-        screen.choose_view(0);
-        settle();
-        state.ResumeTiming();
-        screen.choose_view(1);
-        until_drawn();
-    }
-    state.counters["rows"] = static_cast<double>(screen.window->events->GetItemCount());
+    switch_views(state, 0, 1);
 }
 
 // Category View back to Date View: the groups become the dates, the events one day's.
 void switch_to_date_view(benchmark::State& state) {
-    events_window screen(static_cast<int>(state.range(0)));
-    for (auto _ : state) {
-        state.PauseTiming();
-        screen.choose_view(1);
-        settle();
-        state.ResumeTiming();
-        screen.choose_view(0);
-        until_drawn();
-    }
-    state.counters["groups"] = static_cast<double>(screen.window->categories->GetItemCount());
+    switch_views(state, 1, 0);
 }
 
 // The minute's refresh of Category View when nothing changed: the rows are built and compared,
@@ -160,10 +129,10 @@ void refresh_category_view(benchmark::State& state) {
     screen.choose_view(1);
     settle();
     for (auto _ : state) {
-        screen.window->change_view(persk::fake_event("Category View."));
+        screen.shown.window->change_view(persk::fake_event("Category View."));
         settle();
     }
-    state.counters["rows"] = static_cast<double>(screen.window->events->GetItemCount());
+    state.counters["rows"] = static_cast<double>(screen.shown.window->events->GetItemCount());
 }
 
 std::vector<std::string> numbered_rows(long count, const std::string& prefix) {
@@ -268,20 +237,8 @@ BENCHMARK(fill_row_by_row)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::
 // 100,000 rows take minutes in wx's store; the two smaller sizes show how it grows.
 BENCHMARK(wx_list_store_fill)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
-class bench_app : public wxApp {
-public:
-    bool OnInit() override { return true; }
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    wxApp::SetInstance(new bench_app);
-    if (!wxEntryStart(argc, argv)) return 1;
-    wxTheApp->CallOnInit();
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    wxEntryCleanup();
-    return 0;
+    return bench::run_in_toolkit(argc, argv);
 }
