@@ -163,24 +163,61 @@ struct lone_list {
     List* list;
 };
 
-// Our list refilled with rows that all differ from the ones it shows (another view or group).
-void refill_every_row(benchmark::State& state) {
-    lone_list<platform::report_list> shown;
-    shown.list->InsertColumn(0, "Events.");
+void add_column(platform::report_list& list) {
+    list.InsertColumn(0, "Events.");
+}
+
+void add_column(wxDataViewListCtrl& list) {
+    list.AppendTextColumn("Events.", wxDATAVIEW_CELL_INERT, wxCOL_WIDTH_AUTOSIZE);
+}
+
+// Fills a shown list with rows that all differ from the ones it shows (two sets in turn), timed
+// up to the new rows being drawn.
+template <class List, class Fill>
+void fill_in_turn(benchmark::State& state, Fill fill) {
+    lone_list<List> shown;
+    add_column(*shown.list);
     const auto first = numbered_rows(state.range(0), "First");
     const auto second = numbered_rows(state.range(0), "Second");
     bool flip = false;
     for (auto _ : state) {
-        program::refill(*shown.list, flip ? first : second, false);
+        fill(*shown.list, flip ? first : second);
         until_drawn();
         flip = !flip;
     }
 }
 
+// Our list refilled as another view or group refills it.
+void refill_every_row(benchmark::State& state) {
+    fill_in_turn<platform::report_list>(state, [](platform::report_list& list, const std::vector<std::string>& rows) {
+        program::refill(list, rows, false);
+    });
+}
+
+// Our list emptied and filled row by row, as the screens fill their small lists.
+void fill_row_by_row(benchmark::State& state) {
+    fill_in_turn<platform::report_list>(state, [](platform::report_list& list, const std::vector<std::string>& rows) {
+        list.DeleteAllItems();
+        for (const std::string& text : rows) list.InsertItem(list.GetItemCount(), program::wx(text));
+    });
+}
+
+// The baseline: wx's own list store filled row by row, as the list class did before.
+void wx_list_store_fill(benchmark::State& state) {
+    fill_in_turn<wxDataViewListCtrl>(state, [](wxDataViewListCtrl& list, const std::vector<std::string>& rows) {
+        list.DeleteAllItems();
+        for (const std::string& text : rows) {
+            wxVector<wxVariant> values;
+            values.push_back(wxVariant(program::wx(text)));
+            list.AppendItem(values);
+        }
+    });
+}
+
 // Our list refilled with one row changed (the minute's refresh after an edit).
 void refill_one_row(benchmark::State& state) {
     lone_list<platform::report_list> shown;
-    shown.list->InsertColumn(0, "Events.");
+    add_column(*shown.list);
     auto rows = numbered_rows(state.range(0), "First");
     program::refill(*shown.list, rows, false);
     settle();
@@ -189,42 +226,6 @@ void refill_one_row(benchmark::State& state) {
         rows[0] += "!";
         program::refill(*shown.list, rows, true);
         until_drawn();
-    }
-}
-
-// Our list emptied and filled row by row, as the screens fill their small lists.
-void fill_row_by_row(benchmark::State& state) {
-    lone_list<platform::report_list> shown;
-    shown.list->InsertColumn(0, "Events.");
-    const auto first = numbered_rows(state.range(0), "First");
-    const auto second = numbered_rows(state.range(0), "Second");
-    bool flip = false;
-    for (auto _ : state) {
-        shown.list->DeleteAllItems();
-        for (const std::string& text : flip ? first : second) {
-            shown.list->InsertItem(shown.list->GetItemCount(), program::wx(text));
-        }
-        until_drawn();
-        flip = !flip;
-    }
-}
-
-// The baseline: wx's own list store filled with the same rows, row by row as before.
-void wx_list_store_fill(benchmark::State& state) {
-    lone_list<wxDataViewListCtrl> shown;
-    shown.list->AppendTextColumn("Events.", wxDATAVIEW_CELL_INERT, wxCOL_WIDTH_AUTOSIZE);
-    const auto first = numbered_rows(state.range(0), "First");
-    const auto second = numbered_rows(state.range(0), "Second");
-    bool flip = false;
-    for (auto _ : state) {
-        shown.list->DeleteAllItems();
-        for (const std::string& text : flip ? first : second) {
-            wxVector<wxVariant> values;
-            values.push_back(wxVariant(program::wx(text)));
-            shown.list->AppendItem(values);
-        }
-        until_drawn();
-        flip = !flip;
     }
 }
 
