@@ -17,14 +17,14 @@ wxDEFINE_EVENT(LIST_ROW_ACTIVATED, list_event);
 wxDEFINE_EVENT(LIST_KEY_DOWN, list_event);
 wxDEFINE_EVENT(LIST_CONTEXT_MENU, list_event);
 
-// The rows, answered to the view by position: the view asks only for the rows it draws or a
-// screen reader reads.
+// The rows in UTF-8, as the screens make them, answered to the view by position: the view asks
+// only for the rows it draws or a screen reader reads.
 class list_rows : public wxDataViewVirtualListModel {
 public:
-    std::vector<wxString> texts;
+    std::vector<std::string> texts;
 
     void GetValueByRow(wxVariant& value, unsigned row, unsigned col) const override {
-        value = col == 0 && row < texts.size() ? texts[row] : wxString();
+        value = col == 0 && row < texts.size() ? wxString::FromUTF8(texts[row]) : wxString();
     }
     bool SetValueByRow(const wxVariant&, unsigned, unsigned) override { return false; }
 };
@@ -206,13 +206,13 @@ void report_list::fit_column_width() {
     if (GetColumnCount() == 0) return;
     // The widest row is among the longest ones; only those few are measured.
     constexpr std::size_t measured = 16;
-    std::vector<const wxString*> longest;
-    const auto longer = [](const wxString* a, const wxString* b) { return a->length() > b->length(); };
-    for (const wxString& text : rows_->texts) {
+    std::vector<const std::string*> longest;
+    const auto longer = [](const std::string* a, const std::string* b) { return a->size() > b->size(); };
+    for (const std::string& text : rows_->texts) {
         if (longest.size() < measured) {
             longest.push_back(&text);
             std::push_heap(longest.begin(), longest.end(), longer);
-        } else if (text.length() > longest.front()->length()) {
+        } else if (text.size() > longest.front()->size()) {
             std::pop_heap(longest.begin(), longest.end(), longer);
             longest.back() = &text;
             std::push_heap(longest.begin(), longest.end(), longer);
@@ -220,7 +220,7 @@ void report_list::fit_column_width() {
     }
     wxDataViewColumn* column = GetColumn(0);
     int width = GetTextExtent(column->GetTitle()).x;
-    for (const wxString* text : longest) width = std::max(width, GetTextExtent(*text).x);
+    for (const std::string* text : longest) width = std::max(width, GetTextExtent(wxString::FromUTF8(*text)).x);
     width += FromDIP(32);  // the cell's and the heading's padding
     if (column->GetWidth() != width) column->SetWidth(width);
 }
@@ -244,7 +244,7 @@ long report_list::InsertItem(long index, const wxString& text) {
     index = std::clamp(index, 0L, GetItemCount());
     by_code inserting;
     if (reported_ >= index) ++reported_;
-    rows_->texts.insert(rows_->texts.begin() + index, text);
+    rows_->texts.insert(rows_->texts.begin() + index, text.utf8_string());
     rows_->RowInserted(static_cast<unsigned>(index));
     width_stale_ = true;
     return index;
@@ -273,7 +273,7 @@ bool report_list::DeleteAllItems() {
     return true;
 }
 
-void report_list::ReplaceAllItems(std::vector<wxString> rows) {
+void report_list::ReplaceAllItems(std::vector<std::string> rows) {
     by_code replacing;
     const bool reported_kept = reported_ >= 0 && reported_ < static_cast<long>(rows.size()) &&
                                rows[static_cast<std::size_t>(reported_)] == rows_->texts[static_cast<std::size_t>(reported_)];
@@ -294,19 +294,24 @@ long report_list::GetItemCount() const {
 
 wxString report_list::GetItemText(long index, int col) const {
     if (index < 0 || index >= GetItemCount() || col != 0 || GetColumnCount() == 0) return {};
-    return rows_->texts[static_cast<std::size_t>(index)];
+    return wxString::FromUTF8(rows_->texts[static_cast<std::size_t>(index)]);
+}
+
+const std::vector<std::string>& report_list::ItemTexts() const {
+    return rows_->texts;
 }
 
 void report_list::SetItemText(long index, const wxString& text) {
     if (index < 0 || index >= GetItemCount()) return;
-    rows_->texts[static_cast<std::size_t>(index)] = text;
+    rows_->texts[static_cast<std::size_t>(index)] = text.utf8_string();
     rows_->RowChanged(static_cast<unsigned>(index));
     width_stale_ = true;
 }
 
 long report_list::FindItem(long start, const wxString& text) const {
+    const std::string wanted = text.utf8_string();
     for (long row = std::max(start, 0L); row < GetItemCount(); ++row) {
-        if (rows_->texts[static_cast<std::size_t>(row)] == text) return row;
+        if (rows_->texts[static_cast<std::size_t>(row)] == wanted) return row;
     }
     return -1;
 }

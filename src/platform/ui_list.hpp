@@ -73,12 +73,15 @@ public:
     long InsertItem(long index, const wxString& text);
     bool DeleteItem(long index);
     bool DeleteAllItems();
-    // All rows in one step, for a fill that changes most of them. The focused row goes (Focus()
-    // puts one back); the row last reported selected stays reported if its text is unchanged.
-    void ReplaceAllItems(std::vector<wxString> rows);
+    // All rows in one step, in UTF-8, for a fill that changes most of them. The focused row goes
+    // (Focus() puts one back); the row last reported selected stays reported if its text is
+    // unchanged.
+    void ReplaceAllItems(std::vector<std::string> rows);
     bool ClearAll();  // rows and columns
     long GetItemCount() const;
     wxString GetItemText(long index, int col = 0) const;
+    // Every row's text in UTF-8, without a copy.
+    const std::vector<std::string>& ItemTexts() const;
     void SetItemText(long index, const wxString& text);
     long FindItem(long start, const wxString& text) const;
     wxDataViewItem RowToItem(long row) const;

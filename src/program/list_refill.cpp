@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <utility>
 
 #include "program/text.hpp"
 
@@ -29,11 +30,10 @@ long place_for(const std::vector<std::string>& rows, long focused, const std::st
 
 }  // namespace
 
-bool refill(platform::report_list& list, const std::vector<std::string>& rows, bool keep_place, long start_row) {
-    const long count = list.GetItemCount();
-    std::vector<std::string> current;
-    current.reserve(static_cast<std::size_t>(count));
-    for (long row = 0; row < count; ++row) current.push_back(utf8(list.GetItemText(row)));
+bool refill(platform::report_list& list, std::vector<std::string> rows, bool keep_place, long start_row) {
+    // The list's own rows: they change below, so everything read from them is read first.
+    const std::vector<std::string>& current = list.ItemTexts();
+    const long count = static_cast<long>(current.size());
     const long focused = list.GetFocusedItem();
     const bool changed = current != rows;
 
@@ -57,10 +57,7 @@ bool refill(platform::report_list& list, const std::vector<std::string>& rows, b
         const long replaced = std::max(count, wanted) - same_start - same_end;
         if (replaced > rows_replaced_one_by_one) {
             // Another view or group: the rows go in at once.
-            std::vector<wxString> texts;
-            texts.reserve(rows.size());
-            for (const std::string& text : rows) texts.push_back(wx(text));
-            list.ReplaceAllItems(std::move(texts));
+            list.ReplaceAllItems(std::move(rows));
         } else {
             // A row given new text in place keeps its old text for a screen reader (GTK's
             // accessible cell is not told): it is replaced instead.
@@ -72,8 +69,8 @@ bool refill(platform::report_list& list, const std::vector<std::string>& rows, b
             list.Thaw();
         }
         if (target >= 0 && list.GetFocusedItem() != target) list.Focus(target);
-    } else if (!keep_place && !rows.empty()) {
-        const long target = std::clamp(start_row, 0L, static_cast<long>(rows.size()) - 1);
+    } else if (!keep_place && count > 0) {
+        const long target = std::clamp(start_row, 0L, count - 1);
         if (list.GetFocusedItem() != target) list.Focus(target);
     }
 

@@ -15,7 +15,7 @@ namespace program {
 // when no row was focused, `start_row` is focused (the last row when there are fewer). Only the
 // focused row is left selected; selecting it raises the list's selection event when it was not
 // the row reported selected already. Returns whether any row changed.
-bool refill(platform::report_list& list, const std::vector<std::string>& rows, bool keep_place = true,
+bool refill(platform::report_list& list, std::vector<std::string> rows, bool keep_place = true,
             long start_row = 0);
 
 }  // namespace program
