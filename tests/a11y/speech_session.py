@@ -174,7 +174,17 @@ class session:
             out = subprocess.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], env=self.env,
                                  capture_output=True, text=True).stdout
             return "window id" in out
-        self.wait("the window manager runs", managed)
+        try:
+            self.wait("the window manager runs", managed)
+        except Failure as failure:
+            raise Failure("%s (display %s; its log: %s)" % (failure, self.env.get("DISPLAY"), self.log("wm.log")))
+
+    def log(self, name):
+        try:
+            with open(os.path.join(self.folder, name), encoding="utf-8", errors="replace") as text:
+                return text.read().strip()[-2000:] or "empty"
+        except OSError as error:
+            return str(error)
 
     def start_speech(self):
         conf = os.path.join(self.folder, "speechd")
