@@ -168,16 +168,25 @@ class session:
             time.sleep(0.05)
 
     def start_window_manager(self):
-        self.start(["openbox", "--sm-disable"], "wm.log")
+        said = {}
 
         def managed():
             out = subprocess.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], env=self.env,
-                                 capture_output=True, text=True).stdout
-            return "window id" in out
-        try:
-            self.wait("the window manager runs", managed)
-        except Failure as failure:
-            raise Failure("%s (display %s; its log: %s)" % (failure, self.env.get("DISPLAY"), self.log("wm.log")))
+                                 capture_output=True, text=True)
+            said["xprop"] = out.stderr.strip()
+            return "window id" in out.stdout
+        # A window manager that ended at once on a busy machine is started once more.
+        for attempt in range(2):
+            manager = self.start(["openbox", "--sm-disable"], "wm.log")
+            try:
+                self.wait("the window manager runs", lambda: managed() or manager.poll() is not None)
+            except Failure as failure:
+                raise Failure("%s (display %s; xprop: %s; its log: %s)" % (
+                    failure, self.env.get("DISPLAY"), said.get("xprop") or "-", self.log("wm.log")))
+            if manager.poll() is None:
+                return
+            print("the window manager ended with %s: %s" % (manager.returncode, self.log("wm.log")))
+        raise Failure("the window manager does not run")
 
     def log(self, name):
         try:
