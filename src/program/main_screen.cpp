@@ -82,7 +82,7 @@ void Mywin::resync(wxCommandEvent&) {
 }
 
 void Mywin::hidew(wxCommandEvent&) {
-    Hide();
+    hide_window();
 }
 
 // The three display fields refuse typing while they have the focus; the tick still writes them.

@@ -6,6 +6,7 @@
 
 #include "persk/persk.hpp"
 #include "platform/accessible.hpp"
+#include "platform/box_stack.hpp"
 #include "platform/browser.hpp"
 #include "program/mkm.hpp"
 #include "program/text.hpp"
@@ -25,6 +26,9 @@ class real_dialogs : public modal {
 public:
     int message(const std::string& text, const std::string& caption, long style) override {
         wxMessageDialog box(nullptr, wx(text), wx(caption), style);
+        // After the box: goes before it does. A screen reader reads the title, the text and
+        // the button.
+        const platform::stacked_box over_others(caption.size() + text.size() + 20);
         // GTK names a message box after its kind ("Question"); the screen reader should read
         // its caption. The native box exists only once it is shown.
         box.CallAfter([&box, caption] { platform::name_for_screen_reader(&box, wx(caption)); });

@@ -77,6 +77,8 @@ public:
     void alt4(wxCommandEvent& event);
     void alt5(wxCommandEvent& event);
     void hide(wxCommandEvent& event);
+    // Ctrl+H and Hide Window.: the window goes, the screens stay as they are.
+    void hide_window();
     // Shows a sub-screen's panel; a screen's panel is shown through the switch.
     void showpanel(wxWindow* panel);
     // Closes every open sub-screen: the clock ones, the calendar picker, the day view or notes

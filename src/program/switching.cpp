@@ -80,7 +80,9 @@ void Mywin::changescreen_to(const std::string& name) {
             settle(panel);
             OnInternalIdle();
         }
-        screens[k].list->Focus(k);
+        // The cursor is put down only where it is not already: a screen reader takes a cursor put
+        // down again for news and breaks off what it was saying, the window's name as it shows.
+        if (screens[k].list->GetFocusedItem() != k) screens[k].list->Focus(k);
         screens[k].list->Select(k);
         handle_keyboard(screens[k].name);
         platform::report_list* list = screens[k].list;
@@ -147,7 +149,14 @@ void Mywin::alt5(wxCommandEvent&) {
 }
 
 void Mywin::hide(wxCommandEvent&) {
+    hide_window();
+}
+
+void Mywin::hide_window() {
     Hide();
+    // The Main Screen's list gets its own row back now, while nobody hears it: the wake-up shows
+    // the Main Screen, and a cursor moved then would cut off the window's name.
+    if (info1 && info1->GetFocusedItem() != 0) info1->Focus(0);
 }
 
 void Mywin::close_subscreens() {

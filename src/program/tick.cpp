@@ -202,7 +202,8 @@ void Mywin::wake_up() {
     try {
         // Left on the Main Screen alone, the window is only shown again: the focus comes back to
         // where it was as the window becomes active, and a screen reader names the window first.
-        // A switch would move the focus before that, and the window would go unnamed.
+        // Else the switch puts the Main Screen in place while the window is still hidden and shows
+        // it last; no cursor moves on the way (see hide_window), so the name is not cut off.
         if (!main_screen_alone()) showpanel(mainpanel);
         Show();
         Raise();

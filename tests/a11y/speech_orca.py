@@ -1,7 +1,9 @@
 #!/usr/bin/python3
 """What the Orca screen reader says while Merivane is used from the keyboard: the start, the screen
 lists, Alt+1 to Alt+5, Tab around every screen, the read-only fields, a check box, the volume slider,
-and the window shown again after it was hidden and woken by a second start.
+two timers whose boxes open over one another, and the window shown again after it was hidden on
+several screens and woken by a second start. The voice takes time to say each message, so a message
+that Orca breaks off for the next is heard cut ("[cut]").
 
 usage: speech_orca.py MERIVANE_EXECUTABLE"""
 import os
@@ -18,6 +20,18 @@ TIME = r"re:\d\d colon \d\d"
 SELECTION = ["selected", "Selection", "selection"]
 # Said when the focus lands on another control.
 ELSEWHERE = ["push button", "table", "check box", "slider", "Screen Selection."]
+# The window's name, heard to its end.
+WINDOW = r"re:(^|\| )Merivane Version [^|]* frame\.( \||$)"
+# A fired alarm's or timer's box, title and text heard to their end.
+BOX = "alert Hello! | This is your set alarm slash timer. |"
+CUT = "[cut]"
+# Where a message may be cut off, the voice speaks as a quick listener's does.
+LISTENING = dict(pace=session.LISTENER)
+
+
+def woken():
+    """The window shown again by a second start: its name heard whole, then the Main Screen's list."""
+    return dict(expect=[WINDOW, "Screen Selection.", "Main Screen."], absent=[CUT] + SCREENS[1:], **LISTENING)
 
 
 def only_screen(name):
@@ -66,7 +80,7 @@ def back_to_list(screen, last):
 
 def steps(run):
     out = [
-        ("start", None, only_screen("Main Screen.")),
+        ("start", None, woken()),
         ("Down in the screen list", ["Down"], only_screen("Clock.")),
         ("Down again", ["Down"], only_screen("Calendar.")),
         ("Up", ["Up"], only_screen("Clock.")),
@@ -143,6 +157,16 @@ def steps(run):
         ("open Add timer.", ["space"], list_named("Timer.", 14, "ten seconds.")),
         ("Tab to Add timer's Close.", ["Tab"], stop("Close.", "push button")),
         ("close Add timer.", ["space"], dict(expect=["Alarms and Timers.", "table"])),
+        # Two ten-second timers set a second apart: both boxes are read whole, the second placed
+        # over the first, and closing it reads the first again.
+        ("Tab to Add timer. for a timer", ["Tab"], stop("Add timer.", "push button")),
+        ("open Add timer. for a timer", ["space"], list_named("Timer.", 14, "ten seconds.")),
+        ("Enter, and a second timer a second later", ["Return", "Tab", "space", "Return"],
+         dict(gap=0.4, expect=["Alarms and Timers.", "table with 2 rows"], **LISTENING)),
+        ("both timers' boxes come up", [], dict(expect=[r"re:(?s)%s.*%s" % (re.escape(BOX), re.escape(BOX))],
+                                                 absent=[CUT], limit=40, **LISTENING)),
+        ("Enter closes the top box", ["Return"], dict(expect=[BOX], absent=["Merivane"], **LISTENING)),
+        ("Enter closes the first box", ["Return"], dict(expect=["Alarms and Timers."], absent=["alert"])),
         ("Tab to Add alarm. again", ["Tab", "Tab"], stop("Add alarm.", "push button")),
         ("open Add alarm. again", ["space"], list_named("Hour.", 24)),
         ("Alt+1 away from Add alarm.", ["<Alt>1"], only_screen("Main Screen.")),
@@ -159,11 +183,20 @@ def steps(run):
         ("Alt+1 once more", ["<Alt>1"], only_screen("Main Screen.")),
     ]
 
-    # Hidden, then shown again by a second start: the window and the focus are presented again.
+    # Hidden, then shown again by a second start, on the Main Screen, the Clock screen and the
+    # alarms: the window and the Main Screen's list are presented again.
     out += [
         ("Ctrl+H hides the window", ["<Control>h"], {}),
-        ("a second start shows it", None, dict(act=run.start_again, expect=["Merivane", "Main Screen."])),
+        ("a second start shows it", None, dict(act=run.start_again, **woken())),
         ("Tab after it shows again", ["Tab"], stop("Time.", "read only")),
+        ("Alt+2 before hiding", ["<Alt>2"], only_screen("Clock.")),
+        ("Ctrl+H hides it on the Clock screen", ["<Control>h"], {}),
+        ("a second start shows the Main Screen", None, dict(act=run.start_again, **woken())),
+        ("Down to the Clock screen", ["Down"], only_screen("Clock.")),
+        ("Tab to Alarms and timers. to hide there", ["Tab"] * 5, stop("Alarms and timers.", "push button")),
+        ("open Alarms and timers. to hide there", ["space"], dict(expect=["Alarms and Timers.", "table"])),
+        ("Ctrl+H hides it on the alarms", ["<Control>h"], {}),
+        ("a second start shows the Main Screen again", None, dict(act=run.start_again, **woken())),
     ]
     return out
 

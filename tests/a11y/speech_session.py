@@ -75,10 +75,10 @@ def alone(text):
 
 
 class speech:
-    """The messages the voice has written so far."""
+    """The messages the voice has said so far, each with when it ended and whether it was cut."""
 
     def __init__(self, path):
-        self.path, self.offset, self.said = path, 0, []
+        self.path, self.offset, self.said, self.by_id = path, 0, [], {}
 
     def read(self):
         if not os.path.exists(self.path):
@@ -90,15 +90,31 @@ class speech:
                 if not line.endswith("\n"):
                     break
                 self.offset = log.tell()
-                self.said.append(json.loads(line))
+                record = json.loads(line)
+                if record["ev"] == "say":
+                    self.said.append(record)
+                    self.by_id[record["id"]] = record
+                elif record["id"] in self.by_id:
+                    message = self.by_id[record["id"]]
+                    message["ended"], message["share"] = record["t"], record["share"]
+                    message["cut"] = record["ev"] == "cut"
 
     def since(self, start):
         self.read()
         return [m for m in self.said if m["t"] >= start]
 
 
+def as_heard(message):
+    """A message as far as it was heard: one that was cut off gives only its share of the text,
+    marked "[cut]"."""
+    if not message.get("cut"):
+        return message["text"]
+    text = message["text"]
+    return text[:int(len(text) * message["share"])] + " [cut]"
+
+
 def heard(messages):
-    return " | ".join(m["text"] for m in messages if m["kind"] == "text" and m["text"])
+    return " | ".join(as_heard(m) for m in messages if m["kind"] == "text" and m["text"])
 
 
 class session:
@@ -106,6 +122,10 @@ class session:
 
     QUIET = 1.0     # seconds without a new message that end a step
     LIMIT = 20.0    # the longest wait for what a step expects; only a broken run waits this long
+    # How long the voice takes to say a message, as a share of a usual voice's time: brisk where
+    # only what is said matters, as a quick listener's voice where a message may be cut off.
+    BRISK = 0.15
+    LISTENER = 0.5
 
     def __init__(self, executable):
         self.folder = tempfile.mkdtemp(prefix="merivane-speech-")
@@ -116,10 +136,12 @@ class session:
                         XDG_DATA_HOME=os.path.join(home, "share"), XDG_CONFIG_HOME=os.path.join(home, "config"),
                         XDG_CACHE_HOME=os.path.join(home, "cache"), SDL_AUDIODRIVER="dummy",
                         MERIVANE_SPEECH_LOG=os.path.join(self.folder, "said.jsonl"),
+                        MERIVANE_SPEECH_PACE=os.path.join(self.folder, "pace"),
                         SPEECHD_ADDRESS="unix_socket:" + os.path.join(self.folder, "speechd.sock"))
         self.env.pop("NO_AT_BRIDGE", None)
         self.processes = []
         self.speech = speech(self.env["MERIVANE_SPEECH_LOG"])
+        self.set_pace(self.LISTENER)
         self.transcript = []
         try:
             self.start_window_manager()
@@ -146,13 +168,32 @@ class session:
             time.sleep(0.05)
 
     def start_window_manager(self):
-        self.start(["openbox", "--sm-disable"], "wm.log")
+        said = {}
 
         def managed():
             out = subprocess.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], env=self.env,
-                                 capture_output=True, text=True).stdout
-            return "window id" in out
-        self.wait("the window manager runs", managed)
+                                 capture_output=True, text=True)
+            said["xprop"] = out.stderr.strip()
+            return "window id" in out.stdout
+        # A window manager that ended at once on a busy machine is started once more.
+        for attempt in range(2):
+            manager = self.start(["openbox", "--sm-disable"], "wm.log")
+            try:
+                self.wait("the window manager runs", lambda: managed() or manager.poll() is not None)
+            except Failure as failure:
+                raise Failure("%s (display %s; xprop: %s; its log: %s)" % (
+                    failure, self.env.get("DISPLAY"), said.get("xprop") or "-", self.log("wm.log")))
+            if manager.poll() is None:
+                return
+            print("the window manager ended with %s: %s" % (manager.returncode, self.log("wm.log")))
+        raise Failure("the window manager does not run")
+
+    def log(self, name):
+        try:
+            with open(os.path.join(self.folder, name), encoding="utf-8", errors="replace") as text:
+                return text.read().strip()[-2000:] or "empty"
+        except OSError as error:
+            return str(error)
 
     def start_speech(self):
         conf = os.path.join(self.folder, "speechd")
@@ -182,28 +223,38 @@ class session:
         end = time.monotonic() + seconds
         while True:
             said = self.speech.since(since)
-            last = max([m["t"] for m in said], default=since)
+            last = max([m.get("ended", m["t"]) for m in said], default=since)
+            speaking = any("ended" not in m for m in said)
             complete = all(occurs(f, heard(said)) for f in expect)
-            if complete and time.time() - last >= self.QUIET:
+            if complete and not speaking and time.time() - last >= self.QUIET:
                 return said
             if time.monotonic() > end:
                 return said
             time.sleep(0.05)
 
-    def step(self, label, keys, expect=(), absent=(), listen=0.0, act=None):
-        """Presses `keys` one after another (None: the start; []: no key) or does `act`, listens
-        `listen` seconds at least, then checks what Orca says: every fragment of `expect` and none
-        of `absent`."""
+    def set_pace(self, pace):
+        with open(self.env["MERIVANE_SPEECH_PACE"], "w", encoding="utf-8") as out:
+            out.write(str(pace))
+
+    def step(self, label, keys, expect=(), absent=(), listen=0.0, act=None, gap=0.0, limit=LIMIT, pace=BRISK):
+        """Presses `keys` one after another, `gap` seconds apart (None: the start; []: no key) or
+        does `act`, listens `listen` seconds at least, then checks what Orca says within `limit`
+        seconds: every fragment of `expect` and none of `absent`. The voice speaks at `pace` (the
+        start's pace is LISTENER, set before the program starts)."""
         if self.program.poll() is not None:
             raise Failure("the program ended (status %s)" % self.program.returncode)
+        if keys is not None or act:
+            self.set_pace(pace)
         begun = time.time() if keys is not None or act else self.started
-        for key in keys or []:
+        for n, key in enumerate(keys or []):
+            if n and gap:
+                time.sleep(gap)
             a11y.press(key)
         if act:
             act()
         if listen:
             time.sleep(listen)
-        text = heard(self.settle(begun, expect))
+        text = heard(self.settle(begun, expect, limit))
         shown = " ".join(keys) if keys else ("start" if keys is None and not act else "-")
         self.transcript.append("%-46s %s" % ("%s [%s]" % (label, shown), text or "(nothing)"))
         missing = [f for f in expect if not occurs(f, text)]
