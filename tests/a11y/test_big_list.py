@@ -88,36 +88,51 @@ KEYS = [
 ]
 
 
+# The longest wait for the program: loading 100,000 events takes a while in a sanitizer build,
+# where the program can also be too busy to answer for some seconds. Only a broken run waits this.
+PATIENCE = 300
+DAYS = COUNT // 1440 + 1
+
+
+def text_of(table, row):
+    """Row `row`'s text as read over AT-SPI, once the program answers."""
+    return a11y.wait_for(lambda: (a11y.cell(table, row).name,), PATIENCE)[0]
+
+
 def walk_the_events_list():
     run = merivane(EXECUTABLE, files={"share/Merivane/events.dat": events_file()})
     try:
         frame = a11y.wait_for(lambda: next((child for child in run.app if child.getRole() == pyatspi.ROLE_FRAME),
-                                           None), 60)
+                                           None), PATIENCE)
         a11y.check(frame is not None, "no main window")
-        screen_list = a11y.wait_for(lambda: a11y.shown_screen_list(frame), 60)
+        screen_list = a11y.wait_for(lambda: a11y.shown_screen_list(frame), PATIENCE)
         a11y.check(screen_list is not None and a11y.wait_for(lambda: a11y.has(screen_list, pyatspi.STATE_FOCUSED)),
                    "the start's focus")
         a11y.give_keyboard_to(frame)
         a11y.press("<Alt>4")
-        views = a11y.wait_for(lambda: shown_table(frame, "views."), 60)
+        views = a11y.wait_for(lambda: shown_table(frame, "views."), PATIENCE)
         a11y.check(views is not None, "the Events screen never shown")
+        # The store is loaded once the date view lists every day.
+        a11y.check(a11y.wait_for(lambda: shown_table(frame, "Date View.").queryTable().nRows == DAYS, PATIENCE),
+                   "the date view never listed the %d days" % DAYS)
         a11y.press("Tab")
-        a11y.check(a11y.wait_for(lambda: a11y.has(views, pyatspi.STATE_FOCUSED)), "Tab never reached views.")
+        a11y.check(a11y.wait_for(lambda: a11y.has(views, pyatspi.STATE_FOCUSED), PATIENCE), "Tab never reached views.")
         a11y.press("Down")
-        events = a11y.wait_for(lambda: shown_table(frame, "events."))
+        events = a11y.wait_for(lambda: shown_table(frame, "events."), PATIENCE)
         a11y.check(a11y.wait_for(lambda: shown_table(frame, "Category View.") is not None and
-                                 events.queryTable().nRows == COUNT, 60),
+                                 events.queryTable().nRows == COUNT, PATIENCE),
                    "Category View never listed the %d events" % COUNT)
         groups = shown_table(frame, "Category View.")
         a11y.check(a11y.list_rows(groups) == ["Work"], "groups: %r" % a11y.list_rows(groups))
         for row in (0, 1, 1439, 1440, 54321, LAST):
-            a11y.check(a11y.cell(events, row).name == row_text(row),
-                       "row %d reads %r, wanted %r" % (row, a11y.cell(events, row).name, row_text(row)))
+            read = text_of(events, row)
+            a11y.check(read == row_text(row), "row %d reads %r, wanted %r" % (row, read, row_text(row)))
 
         a11y.press("Tab")
         a11y.press("Tab")
-        a11y.check(a11y.wait_for(lambda: a11y.has(events, pyatspi.STATE_FOCUSED)), "Tab never reached events.")
-        a11y.check(a11y.wait_for(lambda: the_one_selected_row(events) == 0),
+        a11y.check(a11y.wait_for(lambda: a11y.has(events, pyatspi.STATE_FOCUSED), PATIENCE),
+                   "Tab never reached events.")
+        a11y.check(a11y.wait_for(lambda: the_one_selected_row(events) == 0, PATIENCE),
                    "the events list took the keyboard without its first row focused and selected")
         at = 0
         for keys, goal in KEYS:
@@ -133,16 +148,15 @@ def walk_the_events_list():
 
             def arrived():
                 row = the_one_selected_row(events)
-                return (row,) if row is not None and row in wanted else None
-            landed = a11y.wait_for(arrived, 20)
+                if row is None or row not in wanted or events.queryTable().nRows != COUNT:
+                    return None
+                return (row, a11y.cell(events, row).name)
+            landed = a11y.wait_for(arrived, PATIENCE)
             a11y.check(landed is not None,
                        "%s from row %d: selected rows %r, wanted one of %r, focused and alone" %
                        (keys, at, list(events.queryTable().getSelectedRows()), wanted))
-            at = landed[0]
-            a11y.check(the_one_selected_row(events) == at, keys + ": a second selected row appeared")
-            a11y.check(a11y.cell(events, at).name == row_text(at),
-                       "%s: row %d reads %r, wanted %r" % (keys, at, a11y.cell(events, at).name, row_text(at)))
-            a11y.check(events.queryTable().nRows == COUNT, keys + ": the rows changed")
+            at, read = landed
+            a11y.check(read == row_text(at), "%s: row %d reads %r, wanted %r" % (keys, at, read, row_text(at)))
     finally:
         run.end()
 

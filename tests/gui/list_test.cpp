@@ -110,6 +110,32 @@ TEST_F(list_fixture, deleting_the_focused_row_leaves_no_row_selected_but_a_focus
     EXPECT_EQ(list->GetSelectedItemCount(), 0);
 }
 
+TEST_F(list_fixture, all_rows_replaced_in_one_step_leave_no_focus_and_report_a_changed_row_again) {
+    list->Focus(2);
+    list->Select(2);
+    ASSERT_EQ(selected, std::vector<std::string>{"Calendar."});
+    list->ReplaceAllItems({"Main Screen.", "Clock.", "Calendar.", "Alarms.", "Timers.", "Notes."});
+    EXPECT_EQ(list->GetItemCount(), 6);
+    EXPECT_EQ(list->GetItemText(5), "Notes.");
+    EXPECT_EQ(list->ItemTexts().back(), "Notes.");
+    EXPECT_EQ(list->GetFocusedItem(), -1);
+    EXPECT_EQ(list->GetSelectedItemCount(), 0);
+    // The row reported before is still there with its text: selecting it again reports nothing.
+    list->Focus(2);
+    list->Select(2);
+    EXPECT_EQ(selected.size(), 1u);
+    EXPECT_EQ(list->GetSelectedItemCount(), 1);
+    // Another text in its place is another row: it is reported.
+    list->ReplaceAllItems({"one", "two", "three"});
+    list->Focus(2);
+    list->Select(2);
+    EXPECT_EQ(selected, (std::vector<std::string>{"Calendar.", "three"}));
+    EXPECT_EQ(list->FindItem(0, "two"), 1);
+    list->ReplaceAllItems({});
+    EXPECT_EQ(list->GetItemCount(), 0);
+    EXPECT_EQ(list->GetFocusedItem(), -1);
+}
+
 // Every key a list takes, from row 2 focused and selected: the focused row is the one selected
 // row afterwards, and the selection event names it exactly when it moved.
 struct key_case {
