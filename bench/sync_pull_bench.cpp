@@ -1,7 +1,9 @@
 // A pull of 2,500 Google events into a store of 100,000, beside parsing the same JSON pages alone.
-// Goal: the pull's own work (records built, series that have ended told apart, matched by link
-// first and stored) within 5 times the parsing, so matching an item never scans the whole store per item. The whole pull against the
-// fake Google server, with its requests and the upkeep of the store, is measured for reference.
+// Goal: the pull's own work (pages parsed, records built, series that have ended told apart,
+// matched by link first and stored) within 5 times the parsing, so matching an item never scans
+// the whole store per item. Both sides parse the same pages and destroy what they parsed. For
+// reference: the working copy of the store that the pull fills and swaps in, and the whole pull
+// against the fake Google server, with its requests, the upkeep of the store and events.dat.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -108,13 +110,25 @@ void parse_pages(benchmark::State& state) {
 }
 BENCHMARK(parse_pages)->Unit(benchmark::kMillisecond);
 
+// The store as the pull copies it before storing into it: with room for the pulled events.
+std::vector<persk::event_record> working_copy() {
+    std::vector<persk::event_record> list;
+    list.reserve(store().size() + pulled_count);
+    list.assign(store().begin(), store().end());
+    return list;
+}
+
 // The upkeep's present: before every sample record.
 const dalvo::wall_clock present = [] { return test_support::local_time_at(2080, 1, 1, 0, 0); };
 
 void pull_into_store(benchmark::State& state) {
+    std::vector<persk::event_record> list;
     for (auto _ : state) {
         state.PauseTiming();
-        std::vector<persk::event_record> list = store();
+        // The working copy, made off the clock as the pull makes it (see working_copy below). The
+        // last round's copy is freed here too: a pull never frees the store it has just filled.
+        list = {};
+        list = working_copy();
         state.ResumeTiming();
         dalvo::pull_result pulled;
         const auto now = std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now());
@@ -126,6 +140,18 @@ void pull_into_store(benchmark::State& state) {
     state.SetLabel("parse, build, match and store");
 }
 BENCHMARK(pull_into_store)->Unit(benchmark::kMillisecond);
+
+// What the pull spends around storing: the working copy made, and the old store freed when the
+// copy takes its place.
+void copy_and_swap_store(benchmark::State& state) {
+    std::vector<persk::event_record> events = store();
+    for (auto _ : state) {
+        std::vector<persk::event_record> next = working_copy();
+        events = std::move(next);
+    }
+    state.SetLabel("for reference: the working copy");
+}
+BENCHMARK(copy_and_swap_store)->Unit(benchmark::kMillisecond);
 
 // The whole pull: requests to the fake server, matching, fix_events, cleanup, events.dat.
 void whole_pull_from_fake_server(benchmark::State& state) {

@@ -17,6 +17,18 @@ wxDEFINE_EVENT(LIST_ROW_ACTIVATED, list_event);
 wxDEFINE_EVENT(LIST_KEY_DOWN, list_event);
 wxDEFINE_EVENT(LIST_CONTEXT_MENU, list_event);
 
+// The rows in UTF-8, as the screens make them, answered to the view by position: the view asks
+// only for the rows it draws or a screen reader reads.
+class list_rows : public wxDataViewVirtualListModel {
+public:
+    std::vector<std::string> texts;
+
+    void GetValueByRow(wxVariant& value, unsigned row, unsigned col) const override {
+        value = col == 0 && row < texts.size() ? wxString::FromUTF8(texts[row]) : wxString();
+    }
+    bool SetValueByRow(const wxVariant&, unsigned, unsigned) override { return false; }
+};
+
 namespace {
 
 // While our own code moves a list's focus or selection or changes its rows, GTK's signals change
@@ -62,7 +74,7 @@ void set_cursor_row(report_list& list, long row) {
         return;
     }
 #endif
-    list.SetCurrentItem(list.RowToItem(static_cast<int>(row)));
+    list.SetCurrentItem(list.RowToItem(row));
 }
 
 // Makes the selection the focused row alone (nothing without a focused row). With
@@ -81,7 +93,7 @@ void keep_selection_on_focus(report_list& list, bool selection_leads) {
     if (focused < 0) {
         if (!now.empty()) list.UnselectAll();
     } else if (now.size() != 1 || list.ItemToRow(now[0]) != focused) {
-        list.SetSelections(wxDataViewItemArray(1, list.RowToItem(static_cast<int>(focused))));
+        list.SetSelections(wxDataViewItemArray(1, list.RowToItem(focused)));
     }
 }
 
@@ -111,7 +123,9 @@ void after_grab_focus(GtkWidget*, report_list* list) {
 }  // namespace
 
 report_list::report_list(wxWindow* parent, wxWindowID id, long, const wxString& name)
-    : wxDataViewListCtrl(parent, id, wxDefaultPosition, wxDefaultSize, wxDV_SINGLE) {
+    : wxDataViewCtrl(parent, id, wxDefaultPosition, wxDefaultSize, wxDV_SINGLE), rows_(new list_rows) {
+    AssociateModel(rows_);
+    rows_->DecRef();  // the control holds it now
     SetName(name);
     // Room for a few rows: squeezed below its scroll bars GTK cannot lay the list out.
     SetMinSize(FromDIP(wxSize(120, 100)));
@@ -147,7 +161,8 @@ void report_list::on_focus(wxFocusEvent& event) {
 }
 
 void report_list::OnInternalIdle() {
-    wxDataViewListCtrl::OnInternalIdle();
+    wxDataViewCtrl::OnInternalIdle();
+    if (width_stale_) fit_column_width();
     // A change of the selection that GTK made without telling (a Ctrl+click on the selected row
     // empties it) is put right here.
     if (!by_code_depth && quiet_list != this) {
@@ -170,13 +185,44 @@ void report_list::OnInternalIdle() {
 }
 
 void report_list::SetName(const wxString& name) {
-    wxDataViewListCtrl::SetName(name);
+    wxDataViewCtrl::SetName(name);
     name_for_screen_reader(this, name);
 }
 
 long report_list::InsertColumn(long, const wxString& heading) {
-    AppendTextColumn(heading, wxDATAVIEW_CELL_INERT, wxCOL_WIDTH_AUTOSIZE);
-    return static_cast<long>(GetColumnCount()) - 1;
+    const unsigned col = GetColumnCount();
+    // A fixed width (fitted at idle time) and rows of the first row's height: GTK then measures
+    // no row, which for a long list takes longer than filling it.
+    AppendTextColumn(heading, col, wxDATAVIEW_CELL_INERT, FromDIP(120));
+#ifdef __WXGTK__
+    gtk_tree_view_set_fixed_height_mode(GTK_TREE_VIEW(GtkGetTreeView()), TRUE);
+#endif
+    width_stale_ = true;
+    return static_cast<long>(col);
+}
+
+void report_list::fit_column_width() {
+    width_stale_ = false;
+    if (GetColumnCount() == 0) return;
+    // The widest row is among the longest ones; only those few are measured.
+    constexpr std::size_t measured = 16;
+    std::vector<const std::string*> longest;
+    const auto longer = [](const std::string* a, const std::string* b) { return a->size() > b->size(); };
+    for (const std::string& text : rows_->texts) {
+        if (longest.size() < measured) {
+            longest.push_back(&text);
+            std::push_heap(longest.begin(), longest.end(), longer);
+        } else if (text.size() > longest.front()->size()) {
+            std::pop_heap(longest.begin(), longest.end(), longer);
+            longest.back() = &text;
+            std::push_heap(longest.begin(), longest.end(), longer);
+        }
+    }
+    wxDataViewColumn* column = GetColumn(0);
+    int width = GetTextExtent(column->GetTitle()).x;
+    for (const std::string* text : longest) width = std::max(width, GetTextExtent(wxString::FromUTF8(*text)).x);
+    width += FromDIP(32);  // the cell's and the heading's padding
+    if (column->GetWidth() != width) column->SetWidth(width);
 }
 
 bool report_list::DeleteAllColumns() {
@@ -195,16 +241,12 @@ wxString report_list::GetColumnHeading(long col) const {
 
 long report_list::InsertItem(long index, const wxString& text) {
     if (GetColumnCount() == 0) InsertColumn(0, wxString());
-    const long count = GetItemCount();
-    index = std::clamp(index, 0L, count);
-    wxVector<wxVariant> values;
-    values.push_back(wxVariant(text));
-    for (unsigned extra = 1; extra < GetColumnCount(); ++extra) values.push_back(wxVariant(wxString()));
+    index = std::clamp(index, 0L, GetItemCount());
     by_code inserting;
-    // known_selected_ marks the row last reported selected, the one the screens act on.
-    known_selected_.resize(static_cast<size_t>(count), false);
-    known_selected_.insert(known_selected_.begin() + index, false);
-    wxDataViewListCtrl::InsertItem(static_cast<unsigned>(index), values);
+    if (reported_ >= index) ++reported_;
+    rows_->texts.insert(rows_->texts.begin() + index, text.utf8_string());
+    rows_->RowInserted(static_cast<unsigned>(index));
+    width_stale_ = true;
     return index;
 }
 
@@ -212,8 +254,14 @@ bool report_list::DeleteItem(long index) {
     if (index < 0 || index >= GetItemCount()) return false;
     {
         by_code deleting;
-        if (index < static_cast<long>(known_selected_.size())) known_selected_.erase(known_selected_.begin() + index);
-        wxDataViewListCtrl::DeleteItem(static_cast<unsigned>(index));
+        if (reported_ == index) {
+            reported_ = -1;
+        } else if (reported_ > index) {
+            --reported_;
+        }
+        rows_->texts.erase(rows_->texts.begin() + index);
+        rows_->RowDeleted(static_cast<unsigned>(index));
+        width_stale_ = true;
     }
     // GTK moves the focus off a deleted row onto a neighbour; the selection goes with it.
     keep_selection_on_focus(*this, false);
@@ -221,10 +269,18 @@ bool report_list::DeleteItem(long index) {
 }
 
 bool report_list::DeleteAllItems() {
-    by_code deleting;
-    known_selected_.clear();
-    wxDataViewListCtrl::DeleteAllItems();
+    ReplaceAllItems({});
     return true;
+}
+
+void report_list::ReplaceAllItems(std::vector<std::string> rows) {
+    by_code replacing;
+    const bool reported_kept = reported_ >= 0 && reported_ < static_cast<long>(rows.size()) &&
+                               rows[static_cast<std::size_t>(reported_)] == rows_->texts[static_cast<std::size_t>(reported_)];
+    if (!reported_kept) reported_ = -1;
+    rows_->texts = std::move(rows);
+    rows_->Reset(static_cast<unsigned>(rows_->texts.size()));
+    width_stale_ = true;
 }
 
 bool report_list::ClearAll() {
@@ -233,24 +289,39 @@ bool report_list::ClearAll() {
 }
 
 long report_list::GetItemCount() const {
-    return static_cast<long>(wxDataViewListCtrl::GetItemCount());
+    return static_cast<long>(rows_->texts.size());
 }
 
 wxString report_list::GetItemText(long index, int col) const {
-    if (index < 0 || index >= GetItemCount() || col < 0 || col >= static_cast<int>(GetColumnCount())) return {};
-    return GetTextValue(static_cast<unsigned>(index), static_cast<unsigned>(col));
+    if (index < 0 || index >= GetItemCount() || col != 0 || GetColumnCount() == 0) return {};
+    return wxString::FromUTF8(rows_->texts[static_cast<std::size_t>(index)]);
+}
+
+const std::vector<std::string>& report_list::ItemTexts() const {
+    return rows_->texts;
 }
 
 void report_list::SetItemText(long index, const wxString& text) {
     if (index < 0 || index >= GetItemCount()) return;
-    SetTextValue(text, static_cast<unsigned>(index), 0);
+    rows_->texts[static_cast<std::size_t>(index)] = text.utf8_string();
+    rows_->RowChanged(static_cast<unsigned>(index));
+    width_stale_ = true;
 }
 
 long report_list::FindItem(long start, const wxString& text) const {
+    const std::string wanted = text.utf8_string();
     for (long row = std::max(start, 0L); row < GetItemCount(); ++row) {
-        if (GetItemText(row) == text) return row;
+        if (rows_->texts[static_cast<std::size_t>(row)] == wanted) return row;
     }
     return -1;
+}
+
+wxDataViewItem report_list::RowToItem(long row) const {
+    return row < 0 || row >= GetItemCount() ? wxDataViewItem() : rows_->GetItem(static_cast<unsigned>(row));
+}
+
+long report_list::ItemToRow(const wxDataViewItem& item) const {
+    return item.IsOk() ? static_cast<long>(rows_->GetRow(item)) : -1;
 }
 
 long report_list::GetFocusedItem() const {
@@ -265,8 +336,7 @@ long report_list::GetFocusedItem() const {
     gtk_tree_path_free(path);
     return row < GetItemCount() ? row : -1;
 #else
-    const wxDataViewItem item = GetCurrentItem();
-    return item.IsOk() ? ItemToRow(item) : -1;
+    return ItemToRow(GetCurrentItem());
 #endif
 }
 
@@ -294,7 +364,7 @@ void report_list::EnsureVisible(long index) {
     gtk_tree_view_scroll_to_cell(GTK_TREE_VIEW(GtkGetTreeView()), path, nullptr, FALSE, 0, 0);
     gtk_tree_path_free(path);
 #else
-    wxDataViewListCtrl::EnsureVisible(RowToItem(static_cast<int>(index)));
+    wxDataViewCtrl::EnsureVisible(RowToItem(index));
 #endif
 }
 
@@ -303,8 +373,7 @@ void report_list::Select(long index, bool on) {
     if (!on) {
         // The focused row stays selected; it is only forgotten as reported, so that selecting it
         // again raises the event again, as unselecting and selecting a row does in wxListCtrl.
-        const auto at = static_cast<size_t>(index);
-        if (at < known_selected_.size()) known_selected_[at] = false;
+        if (reported_ == index) reported_ = -1;
         return;
     }
     if (GetFocusedItem() != index) move_cursor(index);
@@ -314,7 +383,7 @@ void report_list::Select(long index, bool on) {
 
 bool report_list::IsSelected(long index) const {
     if (index < 0 || index >= GetItemCount()) return false;
-    return IsRowSelected(static_cast<unsigned>(index));
+    return wxDataViewCtrl::IsSelected(RowToItem(index));
 }
 
 long report_list::GetFirstSelected() const {
@@ -333,11 +402,8 @@ int report_list::GetSelectedItemCount() const {
 
 void report_list::report_new_selections() {
     const long row = selected_row(*this);
-    if (row < 0) return;
-    const auto at = static_cast<size_t>(row);
-    if (at < known_selected_.size() && known_selected_[at]) return;
-    known_selected_.assign(static_cast<size_t>(GetItemCount()), false);
-    known_selected_[at] = true;
+    if (row < 0 || row == reported_) return;
+    reported_ = row;
     raise(LIST_ROW_SELECTED, row);
 }
 
@@ -359,7 +425,7 @@ void report_list::on_selection_changed(wxDataViewEvent&) {
 }
 
 void report_list::on_activated(wxDataViewEvent& event) {
-    const int row = event.GetItem().IsOk() ? ItemToRow(event.GetItem()) : static_cast<int>(GetFocusedItem());
+    const long row = event.GetItem().IsOk() ? ItemToRow(event.GetItem()) : GetFocusedItem();
     if (row >= 0) raise(LIST_ROW_ACTIVATED, row);
 }
 

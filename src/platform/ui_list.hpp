@@ -1,7 +1,10 @@
 // The one list control of Merivane: the interface of a report-style wxListCtrl (columns with a
 // heading, rows of text, a focused row, selected rows) on a control that screen readers can read.
 // wxGTK has no native wxListCtrl and its generic one shows a screen reader nothing, so on GTK the
-// list is a wxDataViewListCtrl: a native GtkTreeView whose rows, heading and cursor are exposed.
+// list is a wxDataViewCtrl: a native GtkTreeView whose rows, heading and cursor are exposed. The
+// rows are kept here and handed to the view on demand, so that a fill costs in proportion to its
+// rows (wx's own list store makes filling a long list quadratic), and every row has one height
+// and the column one width, so that GTK measures no row (measuring 100,000 rows takes seconds).
 #pragma once
 
 #include <string>
@@ -46,7 +49,9 @@ wxDECLARE_EVENT(LIST_KEY_DOWN, list_event);
 // The context menu was asked for (right click, the Menu key, Shift+F10); the text is the focused row's.
 wxDECLARE_EVENT(LIST_CONTEXT_MENU, list_event);
 
-class report_list : public wxDataViewListCtrl {
+class list_rows;
+
+class report_list : public wxDataViewCtrl {
 public:
     // Exactly one row is selected while the list has a focused row, and it is that row, whatever
     // moved the focus: keys (Ctrl+arrows too), clicks (Ctrl+click too) or a screen reader. Ctrl+A
@@ -68,11 +73,19 @@ public:
     long InsertItem(long index, const wxString& text);
     bool DeleteItem(long index);
     bool DeleteAllItems();
+    // All rows in one step, in UTF-8, for a fill that changes most of them. The focused row goes
+    // (Focus() puts one back); the row last reported selected stays reported if its text is
+    // unchanged.
+    void ReplaceAllItems(std::vector<std::string> rows);
     bool ClearAll();  // rows and columns
     long GetItemCount() const;
     wxString GetItemText(long index, int col = 0) const;
+    // Every row's text in UTF-8, without a copy.
+    const std::vector<std::string>& ItemTexts() const;
     void SetItemText(long index, const wxString& text);
     long FindItem(long start, const wxString& text) const;
+    wxDataViewItem RowToItem(long row) const;
+    long ItemToRow(const wxDataViewItem& item) const;
 
     // The focused row, -1 when none. Focus() scrolls it into view and makes it the selected row.
     long GetFocusedItem() const;
@@ -98,9 +111,13 @@ private:
     void report_new_selections();
     void move_cursor(long index);
     void raise(wxEventType type, long index, int key_code = 0, int modifiers = 0);
+    // The column as wide as the widest row, measured on the longest few.
+    void fit_column_width();
 
-    std::vector<bool> known_selected_;
-    bool reporting_ = false;
+    list_rows* rows_;
+    bool width_stale_ = false;
+    // The row last reported selected, the one the screens act on; -1 when none.
+    long reported_ = -1;
 };
 
 }  // namespace platform

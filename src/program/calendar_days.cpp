@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 #include "dalvo/day_events.hpp"
@@ -98,6 +99,6 @@ void Mywin::update_days(int) {
         days->SetColumnHeading(0, "Days.");
     }
     // The focused day stays where it is (its counts may change); with none, today.
-    program::refill(*days, rows, focused >= 0, kept);
+    program::refill(*days, std::move(rows), focused >= 0, kept);
     Refresh();
 }

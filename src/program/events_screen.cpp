@@ -1,5 +1,6 @@
 // The Events screen: the views, categories and events lists, and their refills.
 #include <mutex>
+#include <utility>
 
 #include <wx/stattext.h>
 
@@ -110,7 +111,7 @@ void Mywin::change_view(const std::string& view) {
             bool& flag;
             ~regrouping() { flag = false; }
         } during{regrouping_ = true};
-        program::refill(*categories, groups, same_view);
+        program::refill(*categories, std::move(groups), same_view);
     }
     Refresh();
     fill_events(0);
@@ -133,6 +134,6 @@ void Mywin::fill_events(int) {
     const std::string listed = view + "\n" + group;
     const bool same_group = listed == events_listed_;
     events_listed_ = listed;
-    program::refill(*events, shown, same_group);
+    program::refill(*events, std::move(shown), same_group);
     Refresh();
 }

@@ -122,7 +122,7 @@ def check_settings_screen(app):
     screens = table("Screen Selection.")
     assert heading(screens) == "Screen Selection."
     assert list(screens.queryTable().getSelectedRows()) == [4]
-    assert focused(screens), "the screen list has the keyboard focus after the switch"
+    wait_for("the screen list has the keyboard focus after the switch", lambda: focused(screens))
     sounds = ["big ben", "bird", "bong", "cat", "coocoo", "cuckoo clock", "default", "dog", "doorbell",
               "grandfather clock", "rooster", "wolf"]
     for name, head, rows, chosen in [

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include <gtk/gtk.h>
 #include <wx/uiaction.h>
 
 #include "dalvo/event_record.hpp"
@@ -11,6 +12,7 @@
 #include "persk/fake_event.hpp"
 #include "program/calendar_rows.hpp"
 #include "program/events_rows.hpp"
+#include "program/text.hpp"
 
 namespace {
 
@@ -29,6 +31,19 @@ std::vector<std::string> rows_of(const platform::report_list* list) {
     std::vector<std::string> out;
     for (long row = 0; row < list->GetItemCount(); ++row) out.push_back(text_of(list, row));
     return out;
+}
+
+// A row's text as the accessibility bridge hands it to a screen reader: the name of the row's cell
+// in the list's accessible table.
+std::string read_aloud(platform::report_list* list, long row) {
+    AtkObject* table = gtk_widget_get_accessible(list->GtkGetTreeView());
+    if (!table || !ATK_IS_TABLE(table)) return "(no accessible table)";
+    AtkObject* cell = atk_table_ref_at(ATK_TABLE(table), static_cast<int>(row), 0);
+    if (!cell) return "(no cell)";
+    const char* name = atk_object_get_name(cell);
+    std::string text = name ? name : "";
+    g_object_unref(cell);
+    return text;
 }
 
 struct key_case {
@@ -237,6 +252,128 @@ TEST_F(list_keys, enter_in_the_days_opens_the_day_spoken_after_ctrl_arrows) {
         window->close_day_panel();
         pump(50);
     }
+}
+
+// A list at the scale of a big calendar: 100,000 events of one category, shown by a real key in
+// the category view. Every key leaves the focused row the one selected row, reported once, and
+// read out as the row it is.
+struct page_case {
+    const char* name;
+    int key;
+    int modifiers;
+    long start;
+    long goal;  // `on_next_page` or `on_page_before`: a row a page away
+};
+constexpr long hundred_thousand = 100000;
+constexpr long on_next_page = -1;
+constexpr long on_page_before = -2;
+
+const page_case keys_of_a_long_list[] = {
+    {"End", WXK_END, wxMOD_NONE, 50000, hundred_thousand - 1},
+    {"Home", WXK_HOME, wxMOD_NONE, 50000, 0},
+    {"PageDown", WXK_PAGEDOWN, wxMOD_NONE, 0, on_next_page},
+    {"PageUp", WXK_PAGEUP, wxMOD_NONE, 50000, on_page_before},
+    {"Shift+PageDown", WXK_PAGEDOWN, wxMOD_SHIFT, 50000, on_next_page},
+    {"Ctrl+PageDown", WXK_PAGEDOWN, wxMOD_CONTROL, 50000, on_next_page},
+    {"Ctrl+Down", WXK_DOWN, wxMOD_CONTROL, 50000, 50001},
+    {"Ctrl+Up", WXK_UP, wxMOD_CONTROL, 50000, 49999},
+    {"Ctrl+End", WXK_END, wxMOD_CONTROL, 50000, hundred_thousand - 1},
+    {"Ctrl+Home", WXK_HOME, wxMOD_CONTROL, 50000, 0},
+    {"Shift+End", WXK_END, wxMOD_SHIFT, 50000, hundred_thousand - 1},
+    {"Shift+Up", WXK_UP, wxMOD_SHIFT, 50000, 49999},
+    {"Ctrl+Space", WXK_SPACE, wxMOD_CONTROL, 50000, 50000},
+    {"Down", WXK_DOWN, wxMOD_NONE, hundred_thousand - 2, hundred_thousand - 1},
+    {"Up", WXK_UP, wxMOD_NONE, 1, 0},
+};
+
+TEST_F(list_keys, a_hundred_thousand_events_of_one_category_keep_one_selected_row_read_as_shown) {
+    {
+        std::vector<persk::event_record> many;
+        many.reserve(hundred_thousand);
+        for (long n = 0; n < hundred_thousand; ++n) {
+            // A day of events a minute apart, then the next day: the store's order is the rows'.
+            const int day = static_cast<int>(n / 1440);
+            many.push_back(dalvo::new_event(2031 + day / 300, 1 + day / 25 % 12, 1 + day % 25,
+                                            static_cast<int>(n / 60 % 24), static_cast<int>(n % 60), "Work",
+                                            persk::tlist[0], "Event " + std::to_string(n), "None.",
+                                            {false, false, false}, {}, "", ""));
+        }
+        std::lock_guard lock(persk::events_mutex);
+        persk::events = std::move(many);
+    }
+    window->changescreen(persk::fake_event("Events."));
+    ASSERT_EQ(focused(window->views), program::events_rows::date_view);
+    keyboard_in(window->views);
+    wxUIActionSimulator keys;
+    keys.Char(WXK_DOWN);
+    ASSERT_TRUE(pump_until([&] { return window->events->GetItemCount() == hundred_thousand; },
+                           std::chrono::seconds(60)));
+    EXPECT_EQ(focused(window->views), program::events_rows::category_view);
+    EXPECT_EQ(rows_of(window->categories), std::vector<std::string>{"Work"});
+    std::vector<std::string> expected;
+    {
+        std::lock_guard lock(persk::events_mutex);
+        expected = program::events_rows::rows_of_group(persk::events, program::events_rows::category_view, "Work");
+    }
+    ASSERT_EQ(expected.size(), static_cast<std::size_t>(hundred_thousand));
+    EXPECT_EQ(rows_of(window->events), expected);
+    EXPECT_EQ(expected[12345].substr(expected[12345].find("; ")), "; Event 12345; Never.");
+
+    platform::report_list* list = window->events;
+    std::vector<std::string> reported;
+    list->Bind(platform::LIST_ROW_SELECTED, [&](platform::list_event& event) {
+        reported.push_back(program::utf8(event.GetText()));
+        event.Skip();
+    });
+    keyboard_in(list);
+    for (const page_case& key : keys_of_a_long_list) {
+        SCOPED_TRACE(key.name);
+        list->Focus(key.start);
+        list->Select(key.start);
+        pump(30);
+        reported.clear();
+        keys.Char(key.key, key.modifiers);
+        const auto arrived = [&] {
+            const long at = list->GetFocusedItem();
+            if (key.goal == on_next_page) return at > key.start && at < key.start + 200;
+            if (key.goal == on_page_before) return at < key.start && at > key.start - 200;
+            return at == key.goal;
+        };
+        EXPECT_TRUE(pump_until(arrived));
+        pump(150);  // time for a key that should change nothing to change something
+        const long at = list->GetFocusedItem();
+        EXPECT_TRUE(arrived()) << at;
+        ASSERT_GE(at, 0);
+        EXPECT_EQ(list->GetSelectedItemCount(), 1);
+        EXPECT_EQ(list->GetFirstSelected(), at);
+        const std::string& row = expected[static_cast<std::size_t>(at)];
+        EXPECT_EQ(focused(list), row);
+        EXPECT_EQ(read_aloud(list, at), row);
+        EXPECT_EQ(reported, at == key.start ? std::vector<std::string>{} : std::vector<std::string>{row});
+    }
+
+    // Delete on the last row: that event goes, the rows before it stay, and the new last row is
+    // the focused and selected one.
+    list->Focus(hundred_thousand - 1);
+    list->Select(hundred_thousand - 1);
+    pump(30);
+    keys.Char(WXK_DELETE);
+    ASSERT_TRUE(pump_until([&] { return list->GetItemCount() == hundred_thousand - 1; }));
+    pump(100);
+    expected.pop_back();
+    EXPECT_EQ(rows_of(list), expected);
+    EXPECT_EQ(list->GetFocusedItem(), hundred_thousand - 2);
+    EXPECT_EQ(list->GetFirstSelected(), hundred_thousand - 2);
+    EXPECT_EQ(list->GetSelectedItemCount(), 1);
+    EXPECT_EQ(read_aloud(list, hundred_thousand - 2), expected.back());
+
+    // Back to the date view: the first day's events, read as shown.
+    keyboard_in(window->views);
+    keys.Char(WXK_UP);
+    ASSERT_TRUE(pump_until([&] { return list->GetItemCount() == 1440; }, std::chrono::seconds(60)));
+    EXPECT_EQ(focused(window->views), program::events_rows::date_view);
+    EXPECT_EQ(read_aloud(list, 0), "00:00; Event 0; Never.");
+    EXPECT_EQ(read_aloud(list, 1439), "23:59; Event 1439; Never.");
 }
 
 }  // namespace

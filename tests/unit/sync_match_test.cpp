@@ -163,6 +163,89 @@ TEST(event_already_exists, finds_records_added_or_changed_after_the_index_was_bu
     EXPECT_EQ(index.event_already_exists(from_google(google(9, "Other", "g-8"))), 0);
 }
 
+namespace {
+
+// The matching rule read plainly, one walk of the whole list per pulled event.
+long found_by_walk(const std::vector<persk::event_record>& list, const dalvo::pulled_event& pulled) {
+    const dalvo::cloud_copy copy = dalvo::copy_of(pulled);
+    auto links = [&](const persk::event_record& r) -> const std::vector<persk::cloud_link>& {
+        return copy.service == cloud_service::google ? r.gc : r.microsoft_id;
+    };
+    for (std::size_t i = 0; i < list.size(); ++i)
+        for (const persk::cloud_link& link : links(list[i]))
+            if (link.calendar == copy.calendar && link.event_id == copy.event_id) return static_cast<long>(i);
+    const persk::event_record& p = pulled.record;
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        const persk::event_record& r = list[i];
+        if (r.year != p.year || r.month != p.month || r.day != p.day || r.hour != p.hour || r.minute != p.minute ||
+            r.text != p.text)
+            continue;
+        bool another = false;
+        for (const persk::cloud_link& link : links(r))
+            another = another || (link.calendar == copy.calendar && link.event_id && *link.event_id != copy.event_id);
+        if (!another) return static_cast<long>(i);
+    }
+    return -1;
+}
+
+}  // namespace
+
+TEST(event_already_exists, in_a_large_store_finds_what_a_walk_of_the_whole_store_finds) {
+    // Few starts and titles, so that many records share a start, or a start and a title; ids that
+    // repeat across calendars and services; records without links.
+    std::vector<persk::event_record> store;
+    unsigned seed = 7;
+    auto next = [&seed](unsigned below) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) % below;
+    };
+    const std::vector<std::string> calendars = {"me@example.com", "family@example.com"};
+    for (int n = 0; n < 20'000; ++n) {
+        persk::event_record r = record(1 + static_cast<int>(next(3)), 10, 30 + static_cast<int>(next(2)),
+                                       "Meeting " + std::to_string(next(5)));
+        switch (next(4)) {
+            case 0: break;
+            case 1: r.gc = {{calendars[next(2)], "id-" + std::to_string(next(3000))}}; break;
+            case 2: r.microsoft_id = {{"Work", "id-" + std::to_string(next(3000))}}; break;
+            default:
+                r.gc = {{calendars[0], "id-" + std::to_string(next(3000))}, {calendars[1], std::nullopt}};
+                r.microsoft_id = {{"Work", "id-" + std::to_string(next(3000))}};
+        }
+        store.push_back(std::move(r));
+    }
+    std::vector<dalvo::pulled_event> events;
+    for (int n = 0; n < 600; ++n) {
+        persk::event_record r = record(1 + static_cast<int>(next(4)), 10, 30 + static_cast<int>(next(2)),
+                                       "Meeting " + std::to_string(next(6)));
+        const std::string id = "id-" + std::to_string(next(4000));
+        if (next(2) == 0) {
+            r.gc = {{calendars[next(2)], id}};
+            events.push_back(from_google(std::move(r)));
+        } else {
+            r.microsoft_id = {{"Work", id}};
+            events.push_back(from_outlook(std::move(r)));
+        }
+    }
+    const dalvo::pull_result wanted = pulled(events);
+    const dalvo::match_index index(store, wanted);
+    std::size_t by_link = 0, by_start_and_title = 0, new_ones = 0;
+    for (const dalvo::pulled_event& event : events) {
+        const long expected = found_by_walk(store, event);
+        ASSERT_EQ(index.event_already_exists(event), expected) << dalvo::copy_of(event).event_id;
+        const std::vector<std::size_t> holders = index.holders(dalvo::copy_of(event));
+        if (expected < 0)
+            ++new_ones;
+        else if (!holders.empty() && static_cast<long>(holders.front()) == expected)
+            ++by_link;
+        else
+            ++by_start_and_title;
+    }
+    // Every way of matching was met.
+    EXPECT_GT(by_link, 50u);
+    EXPECT_GT(by_start_and_title, 50u);
+    EXPECT_GT(new_ones, 20u);
+}
+
 TEST(store_pulled, an_exact_match_replaces_the_record_silently) {
     std::vector<persk::event_record> store = {google(3, "Dentist", "g-1")};
     EXPECT_FALSE(dalvo::store_pulled(store, pulled({from_google(google(3, "Dentist", "g-1"))}), before_every_record(),

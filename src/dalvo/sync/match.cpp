@@ -1,6 +1,7 @@
 #include "dalvo/sync/match.hpp"
 
 #include <algorithm>
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -12,20 +13,33 @@ namespace {
 
 void mix(std::size_t& seed, std::size_t value) { seed ^= value + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2); }
 
-std::size_t key_hash(const persk::event_record& r) {
-    std::size_t seed = std::hash<std::string>{}(r.text);
-    for (int field : {r.year, r.month, r.day, r.minute, r.hour}) mix(seed, std::hash<int>{}(field));
-    return seed;
+// The start minute alone, read from the record itself without following its title: the fields
+// packed into one number, distinct for every minute of the calendar's years.
+std::size_t start_hash(const persk::event_record& r) {
+    const long long number = (((r.year * 16LL + r.month) * 32 + r.day) * 32 + r.hour) * 64 + r.minute;
+    auto bits = static_cast<std::uint64_t>(number);
+    // Every bit of the number stirred into every bit of the hash (MurmurHash3's finaliser).
+    bits = (bits ^ (bits >> 33)) * 0xff51afd7ed558ccdULL;
+    bits = (bits ^ (bits >> 33)) * 0xc4ceb9fe1a85ec53ULL;
+    return static_cast<std::size_t>(bits ^ (bits >> 33));
 }
 
-std::size_t link_hash(cloud_service service, const std::string& calendar, const std::string& event_id) {
+std::size_t key_hash(std::size_t start, const persk::event_record& r) {
+    mix(start, std::hash<std::string>{}(r.text));
+    return start;
+}
+
+std::size_t key_hash(const persk::event_record& r) { return key_hash(start_hash(r), r); }
+
+// By the event's id alone: ids seldom repeat across calendars, and every lookup checks the whole
+// link anyway.
+std::size_t link_hash(cloud_service service, const std::string& event_id) {
     std::size_t seed = std::hash<std::string>{}(event_id);
-    mix(seed, std::hash<std::string>{}(calendar));
     mix(seed, static_cast<std::size_t>(service));
     return seed;
 }
 
-std::size_t link_hash(const cloud_copy& copy) { return link_hash(copy.service, copy.calendar, copy.event_id); }
+std::size_t link_hash(const cloud_copy& copy) { return link_hash(copy.service, copy.event_id); }
 
 bool same_key(const persk::event_record& a, const persk::event_record& b) {
     return a.year == b.year && a.month == b.month && a.day == b.day && a.minute == b.minute && a.hour == b.hour &&
@@ -125,23 +139,35 @@ cloud_copy copy_of(const pulled_event& event) {
     return {event.from, links.front().calendar, links.front().event_id.value_or("")};
 }
 
-persk::event_record merged(const persk::event_record& pulled, const persk::event_record& stored) {
-    persk::event_record next = pulled;
+persk::event_record merged(persk::event_record pulled, const persk::event_record& stored) {
+    persk::event_record next = std::move(pulled);
     next.category = stored.category;
     next.alarmtype = stored.alarmtype;
     next.reminders = stored.reminders;
-    if (!repeats(pulled)) next.repeat = stored.repeat;
-    next.gc = joined_links(stored.gc, pulled.gc);
-    next.microsoft_id = joined_links(stored.microsoft_id, pulled.microsoft_id);
-    next.mc = stored.mc;
-    for (const std::string& name : pulled.mc)
-        if (std::find(next.mc.begin(), next.mc.end(), name) == next.mc.end()) next.mc.push_back(name);
+    if (!repeats(next)) next.repeat = stored.repeat;
+    next.gc = joined_links(stored.gc, next.gc);
+    next.microsoft_id = joined_links(stored.microsoft_id, next.microsoft_id);
+    std::vector<std::string> calendars = stored.mc;
+    for (std::string& name : next.mc)
+        if (std::find(calendars.begin(), calendars.end(), name) == calendars.end())
+            calendars.push_back(std::move(name));
+    next.mc = std::move(calendars);
     return next;
+}
+
+void match_index::wanted_hashes::insert(std::size_t hash) {
+    bits_[hash % bitmap_size] = true;
+    exact_.insert(hash);
+}
+
+bool match_index::wanted_hashes::contains(std::size_t hash) const {
+    return bits_[hash % bitmap_size] && exact_.count(hash);
 }
 
 match_index::match_index(const std::vector<persk::event_record>& list, const pull_result& wanted) : list_(list) {
     for (const pulled_event& event : wanted.events) {
         wanted_links_.insert(link_hash(copy_of(event)));
+        wanted_starts_.insert(start_hash(event.record));
         wanted_keys_.insert(key_hash(event.record));
     }
     for (const cloud_copy& copy : wanted.deleted) wanted_links_.insert(link_hash(copy));
@@ -154,12 +180,14 @@ void match_index::add(std::size_t position, bool only_wanted) {
     for (cloud_service service : {cloud_service::google, cloud_service::outlook}) {
         for (const persk::cloud_link& link : links_of(r, service)) {
             if (!link.event_id) continue;
-            const std::size_t hash = link_hash(service, link.calendar, *link.event_id);
-            if (!only_wanted || wanted_links_.count(hash)) by_link_.emplace(hash, position);
+            const std::size_t hash = link_hash(service, *link.event_id);
+            if (!only_wanted || wanted_links_.contains(hash)) by_link_.emplace(hash, position);
         }
     }
-    const std::size_t key = key_hash(r);
-    if (!only_wanted || wanted_keys_.count(key)) by_key_.emplace(key, position);
+    const std::size_t start = start_hash(r);
+    if (only_wanted && !wanted_starts_.contains(start)) return;
+    const std::size_t key = key_hash(start, r);
+    if (!only_wanted || wanted_keys_.contains(key)) by_key_.emplace(key, position);
 }
 
 void match_index::noted(std::size_t position) {
@@ -194,12 +222,11 @@ long match_index::event_already_exists(const pulled_event& pulled) const {
 bool store_pulled(std::vector<persk::event_record>& list, pull_result pulled, long long pull_start,
                   const wall_clock& now) {
     const std::size_t stored_count = list.size();
+    // Room for every pulled event at once: the store is moved once at most, not at each growth.
+    list.reserve(stored_count + pulled.events.size());
     match_index index(list, pulled);
     // What each stored record that this pull touches was before it.
     std::unordered_map<std::size_t, persk::event_record> before;
-    auto touch = [&](std::size_t position) {
-        if (position < stored_count) before.try_emplace(position, list[position]);
-    };
     auto take_out = [&](const cloud_copy& copy, std::size_t keep) {
         for (std::size_t position : index.holders(copy))
             if (position != keep && !drop_link(list[position], copy)) index.forget(position);
@@ -214,8 +241,11 @@ bool store_pulled(std::vector<persk::event_record>& list, pull_result pulled, lo
             continue;
         }
         const auto position = static_cast<std::size_t>(at);
-        touch(position);
-        list[position] = merged(event.record, list[position]);
+        persk::event_record next = merged(std::move(event.record), list[position]);
+        // At its first change this pull, what the record was moves aside for the sound's test.
+        if (position < stored_count && !before.contains(position))
+            before.emplace(position, std::move(list[position]));
+        list[position] = std::move(next);
         index.noted(position);
         // Other records holding the same copy are stale duplicates of it from older pulls.
         take_out(copy, position);

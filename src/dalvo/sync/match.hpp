@@ -43,7 +43,7 @@ cloud_copy copy_of(const pulled_event& event);
 // The pulled record as it takes the place of `stored`: what only the user set here (alarm type,
 // reminders, category) stays, and so does the repetition when the cloud copy has none; the links
 // are those of both, one per calendar.
-persk::event_record merged(const persk::event_record& pulled, const persk::event_record& stored);
+persk::event_record merged(persk::event_record pulled, const persk::event_record& stored);
 
 // The records of one list looked up by their links and by start minute and title, so that matching
 // a pulled event never scans the whole list. Only what `wanted` can ask for is indexed. The list
@@ -64,11 +64,26 @@ public:
     bool forgotten(std::size_t position) const;
 
 private:
+    // Hashes that the pull asks for, with a bitmap in front: nearly every stored record is wanted
+    // by no pulled event, and one bit in the cache says so where the set would be searched.
+    class wanted_hashes {
+    public:
+        void insert(std::size_t hash);
+        bool contains(std::size_t hash) const;
+
+    private:
+        static constexpr std::size_t bitmap_size = std::size_t{1} << 16;
+        std::vector<bool> bits_ = std::vector<bool>(bitmap_size);
+        std::unordered_set<std::size_t> exact_;
+    };
+
     void add(std::size_t position, bool only_wanted);
 
     const std::vector<persk::event_record>& list_;
     std::vector<bool> gone_;
-    std::unordered_set<std::size_t> wanted_links_, wanted_keys_;
+    // Start minutes are told apart before titles, so that a record at no wanted minute is passed
+    // over without reading its title.
+    wanted_hashes wanted_links_, wanted_starts_, wanted_keys_;
     std::unordered_multimap<std::size_t, std::size_t> by_link_, by_key_;
 };
 

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <optional>
 #include <stdexcept>
+#include <string_view>
 #include <vector>
 
 #include "dalvo/dates.hpp"
@@ -18,13 +19,15 @@ namespace dalvo {
 
 namespace {
 
-std::vector<std::string> split(const std::string& text, char separator) {
-    std::vector<std::string> parts;
-    std::string::size_type from = 0;
+// Views into `text`, which must outlive them.
+std::vector<std::string_view> split(std::string_view text, char separator) {
+    std::vector<std::string_view> parts;
+    parts.reserve(4);
+    std::string_view::size_type from = 0;
     for (;;) {
         const auto at = text.find(separator, from);
-        parts.push_back(text.substr(from, at == std::string::npos ? std::string::npos : at - from));
-        if (at == std::string::npos) return parts;
+        parts.push_back(text.substr(from, at == std::string_view::npos ? std::string_view::npos : at - from));
+        if (at == std::string_view::npos) return parts;
         from = at + 1;
     }
 }
@@ -42,10 +45,9 @@ std::string location_of(const nlohmann::json& item) {
 
 // Google's attendee entries as the service sent them, each with `self` where it had none.
 std::vector<persk::attendee_entry> google_attendees(const nlohmann::json& item, const std::string& calendar_id) {
-    nlohmann::json sent = nlohmann::json::array();
-    if (item.contains("attendees") && item["attendees"].is_array()) sent = item["attendees"];
     std::vector<persk::attendee_entry> attendees;
-    for (const nlohmann::json& entry : sent) {
+    if (!item.contains("attendees") || !item["attendees"].is_array()) return attendees;
+    for (const nlohmann::json& entry : item["attendees"]) {
         persk::attendee_entry attendee;
         if (entry.contains("email")) attendee.email = entry["email"].get<std::string>();
         if (entry.contains("self"))
@@ -118,15 +120,15 @@ persk::repeat_steps google_repeat(const nlohmann::json& item) {
     return none;
 }
 
-bool digits_only(const std::string& text) {
+bool digits_only(std::string_view text) {
     return !text.empty() && std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isdigit(c); });
 }
 
-// The first `wanted` parts of the text split at `separator`, each written in digits alone.
-std::vector<int> numbers(const std::string& text, char separator, std::size_t wanted, const std::string& whole) {
-    const std::vector<std::string> parts = split(text, separator);
+// The first `wanted` of the parts of a text, each written in digits alone.
+std::vector<int> numbers(const std::vector<std::string_view>& parts, std::size_t wanted, const std::string& whole) {
     if (parts.size() < wanted) throw std::invalid_argument("a start without its numbers: " + whole);
     std::vector<int> out;
+    out.reserve(wanted);
     for (std::size_t i = 0; i < wanted; ++i) {
         if (!digits_only(parts[i])) throw std::invalid_argument("a start that is not written in numbers: " + whole);
         out.push_back(parse_whole(parts[i]));
@@ -135,7 +137,7 @@ std::vector<int> numbers(const std::string& text, char separator, std::size_t wa
 }
 
 // "+02:00" or "-0530" as minutes east of UTC.
-int offset_of(const std::string& text, const std::string& whole) {
+int offset_of(std::string_view text, const std::string& whole) {
     const int sign = text[0] == '-' ? -1 : 1;
     std::string digits;
     for (char c : text.substr(1))
@@ -185,21 +187,22 @@ std::optional<std::chrono::sys_seconds> offset_instant(const google_time& at) {
 google_time read_google_time(const std::string& text) {
     google_time at;
     const auto t = text.find('T');
-    const std::string date_part = text.substr(0, t);
-    const std::vector<int> date = numbers(date_part, '-', 3, text);
-    if (split(date_part, '-').size() != 3) throw std::invalid_argument("a start that is not a date: " + text);
+    const std::string_view date_part = std::string_view(text).substr(0, t);
+    const std::vector<std::string_view> date_parts = split(date_part, '-');
+    const std::vector<int> date = numbers(date_parts, 3, text);
+    if (date_parts.size() != 3) throw std::invalid_argument("a start that is not a date: " + text);
     if (t == std::string::npos) {
         at.wall = {date[0], date[1], date[2], 0, 1};
         at.all_day = true;
     } else {
-        std::string time_part = text.substr(t + 1);
+        std::string_view time_part = std::string_view(text).substr(t + 1);
         const auto zone_mark = time_part.find_first_of("Zz+-");
-        if (zone_mark != std::string::npos) {
-            const std::string zone = time_part.substr(zone_mark);
+        if (zone_mark != std::string_view::npos) {
+            const std::string_view zone = time_part.substr(zone_mark);
             at.offset_minutes = zone == "Z" || zone == "z" ? 0 : offset_of(zone, text);
-            time_part.erase(zone_mark);
+            time_part = time_part.substr(0, zone_mark);
         }
-        const std::vector<int> time = numbers(time_part, ':', 2, text);
+        const std::vector<int> time = numbers(split(time_part, ':'), 2, text);
         at.wall = {date[0], date[1], date[2], time[0], time[1]};
     }
     check_date_time(at.wall.year, at.wall.month, at.wall.day, at.wall.hour, at.wall.minute);
@@ -210,7 +213,7 @@ wall_start google_start(const nlohmann::json& start, const std::string& local_zo
     if (!start.is_object()) throw std::invalid_argument("an item whose start is not a map");
     const bool timed = start.contains("dateTime");
     if (!timed && !start.contains("date")) throw std::invalid_argument("an item whose start has no date");
-    const google_time at = read_google_time(start.at(timed ? "dateTime" : "date").get<std::string>());
+    const google_time at = read_google_time(start.at(timed ? "dateTime" : "date").get_ref<const std::string&>());
     // An all-day event is a date, the same in every zone.
     if (at.all_day) return at.wall;
     if (const auto instant = offset_instant(at)) return as_wall(platform::tz::at_instant(*instant, local_zone));
@@ -230,7 +233,7 @@ persk::event_record google_record(const nlohmann::json& item, const std::string&
                                   const std::string& local_zone) {
     const wall_start at = google_start(item.at("start"), local_zone);
     check_start(at.year, at.month, at.day, at.hour, at.minute);
-    const std::string location = location_of(item);
+    std::string location = location_of(item);
 
     new_event_options options;
     options.org = google_organiser(item);
@@ -238,7 +241,7 @@ persk::event_record google_record(const nlohmann::json& item, const std::string&
         new_event(at.year, at.month, at.day, at.hour, at.minute, calendar_id, google_repeat(item),
                   text_or_empty(item, "summary"), no_alarm, no_reminders(), google_attendees(item, calendar_id), "",
                   "true", std::move(options));
-    record.location = location;
+    record.location = std::move(location);
     record.gc = {{calendar_id, item.at("id").get<std::string>()}};
     return checked(std::move(record));
 }

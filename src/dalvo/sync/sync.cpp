@@ -193,7 +193,10 @@ bool store_in_events(pull_result pulled, long long pull_start) {
     const platform::tz::local_time present = local_clock()();
     const wall_clock now = [&present] { return present; };
     std::lock_guard lock(persk::events_mutex);
-    std::vector<persk::event_record> next = persk::events;
+    // Made with room for every pulled event, so that storing them moves no record.
+    std::vector<persk::event_record> next;
+    next.reserve(persk::events.size() + pulled.events.size());
+    next.assign(persk::events.begin(), persk::events.end());
     const bool sound = store_pulled(next, std::move(pulled), pull_start, now);
     fix_events_in(next, now);
     cleanup_in(next);
