@@ -176,7 +176,7 @@ class session:
             said["xprop"] = out.stderr.strip()
             return "window id" in out.stdout
         # A window manager that ended at once on a busy machine is started once more.
-        for attempt in range(2):
+        for _ in range(2):
             manager = self.start(["openbox", "--sm-disable"], "wm.log")
             try:
                 self.wait("the window manager runs", lambda: managed() or manager.poll() is not None)

@@ -3,8 +3,11 @@
 #include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <thread>
+
+#include <wx/uiaction.h>
 
 #include <gtk/gtk.h>
 #include <spdlog/sinks/ostream_sink.h>
@@ -321,6 +324,62 @@ TEST_F(tick, a_wake_up_request_shows_the_main_screen_panel_and_is_consumed) {
     // Shown as a switch: the Clock screen goes, and the Main Screen's shortcuts hold.
     EXPECT_FALSE(window->timepanel->IsShown());
     EXPECT_EQ(persk::which, "Main Screen.");
+}
+
+// Counts the moves of a list's cursor, however they are made: GTK tells each one.
+class cursor_moves {
+public:
+    explicit cursor_moves(platform::report_list* list) : tree_(list->GtkGetTreeView()) {
+        handler_ = g_signal_connect(tree_, "cursor-changed", G_CALLBACK(+[](GtkTreeView*, gpointer count) {
+                                        ++*static_cast<int*>(count);
+                                    }),
+                                    &count_);
+    }
+    ~cursor_moves() { g_signal_handler_disconnect(tree_, handler_); }
+    int count() const { return count_; }
+
+private:
+    GtkWidget* tree_;
+    gulong handler_ = 0;
+    int count_ = 0;
+};
+
+// A screen reader takes a list cursor put down while the window shows for news and breaks off
+// the window's name: hidden by Ctrl+H on another screen, reached by Down in the Main Screen's
+// list or by Alt+2, the window is woken with no cursor moved on the way.
+TEST_F(tick, a_wake_up_after_hiding_on_another_screen_moves_no_list_cursor) {
+    wxUIActionSimulator keys;
+    const struct {
+        const char* route;
+        std::function<void()> leave;
+    } routes[] = {
+        {"Down in the Main Screen's list", [&] { keys.Char(WXK_DOWN); }},
+        {"Alt+2", [&] { keys.Char('2', wxMOD_ALT); }},
+    };
+    for (const auto& route : routes) {
+        SCOPED_TRACE(route.route);
+        window->changescreen(persk::fake_event("Main Screen."));
+        window->Raise();
+        window->info1->SetFocus();
+        ASSERT_TRUE(gui_test::pump_until([&] { return wxWindow::FindFocus() == window->info1; }));
+        route.leave();
+        ASSERT_TRUE(gui_test::pump_until([] { return persk::which == "Clock."; }));
+        keys.Char('h', wxMOD_CONTROL);
+        ASSERT_TRUE(gui_test::pump_until([&] { return !window->IsShown(); }));
+        gui_test::pump(50);
+
+        cursor_moves main_list(window->info1);
+        cursor_moves clock_list(window->info2);
+        std::ofstream(folder / "open.pid") << "hello";
+        window->tick_pass();
+        gui_test::pump(150);
+        EXPECT_TRUE(window->IsShown());
+        EXPECT_EQ(persk::which, "Main Screen.");
+        EXPECT_EQ(window->info1->GetFocusedItem(), 0);
+        EXPECT_EQ(wxWindow::FindFocus(), window->info1);
+        EXPECT_EQ(main_list.count(), 0);
+        EXPECT_EQ(clock_list.count(), 0);
+    }
 }
 
 // Counts what is written into a field, however it is written: GTK tells every change of the
