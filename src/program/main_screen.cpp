@@ -66,6 +66,9 @@ void Mywin::setup_main() {
     box->Add(time_row);
     box->Add(date_row);
     mainpanel->SetSizer(box);
+    // Out of sight, and out of the window's layout, until a switch shows it, as every screen is:
+    // shown before that, it would keep its first tiny size and squeeze its controls.
+    mainpanel->Hide();
 
     timer.SetOwner(this);
     Bind(wxEVT_TIMER, &Mywin::handle_time, this, timer.GetId());

@@ -80,6 +80,16 @@ Mywin::Mywin(wxWindow* parent, const wxString& title, screens_at when)
     Bind(wxEVT_TIMER, &Mywin::free_retired_panels, this, retired_timer_.GetId());
     // The screens and sub-screens fill the window one at a time.
     SetSizer(new wxBoxSizer(wxVERTICAL));
+    // The shown panel is laid out only in room enough for it. The window's size hints keep it at
+    // least that big, but a size the display reported before a resize took effect can still
+    // arrive after it: laid out in that, the controls would be squeezed below the least the
+    // toolkit can draw them in. The size that follows lays them out.
+    Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
+        const wxSize room = GetClientSize();
+        const wxSize needed = GetSizer()->GetMinSize();
+        if (room.x < needed.x || room.y < needed.y) return;
+        event.Skip();
+    });
 
     setup_main();
     persk::token = guard_number();
@@ -105,8 +115,8 @@ void Mywin::build_screen(const std::string& name) {
         setup_settings();
         built = settingspanel;
     }
-    // Built behind the screen already shown: it stays hidden until a switch shows it.
-    if (built && persk::which.has_value()) built->Hide();
+    // Built behind the screen shown, or before any: it stays hidden until a switch shows it.
+    if (built) built->Hide();
 }
 
 Mywin::~Mywin() {

@@ -86,6 +86,8 @@ public:
     void close_subscreens();
     // Puts a screen or sub-screen panel in the window's layout, where it fills the window while shown.
     void fill_window_with(wxWindow* panel);
+    // Hides the five screens, for a panel that is to be the one thing shown.
+    void hide_screens();
     // Takes a sub-screen's panel out of sight and out of the layout (subscreens.cpp); it is freed
     // a few seconds later, once a screen reader has heard where the focus went.
     void retire_subscreen(wxWindow* panel);

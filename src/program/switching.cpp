@@ -41,6 +41,12 @@ void Mywin::fill_window_with(wxWindow* panel) {
     if (GetSizer() && !panel->GetContainingSizer()) GetSizer()->Add(panel, 1, wxEXPAND);
 }
 
+void Mywin::hide_screens() {
+    for (wxPanel* panel : {mainpanel, timepanel, calendarpanel, eventspanel, settingspanel}) {
+        if (panel) panel->Hide();
+    }
+}
+
 void Mywin::changescreen_to(const std::string& name) {
     const auto panel_named = [this](const std::string& screen) -> wxWindow* {
         if (screen == "Clock.") return timepanel;
@@ -96,9 +102,10 @@ void Mywin::changescreen_to(const std::string& name) {
             }
         });
     }
+    // Sized to the screen before it shows, for the same reason as a sub-screen below.
+    GetSizer()->SetSizeHints(this);
     Show();
     Layout();
-    Fit();
     Update();
     Maximize(true);
     Refresh();
@@ -181,13 +188,19 @@ void Mywin::showpanel(wxWindow* panel) {
         changescreen_to(each.name);
         return;
     }
+    // The one thing shown: a screen left showing beside it, perhaps never laid out in the
+    // window, would be squeezed below the least its controls can be drawn in.
+    hide_screens();
     fill_window_with(panel);
     panel->Show();
     panel->Fit();
     panel->Layout();
     panel->Update();
+    // The window takes the panel's size before it shows, and never less while it shows: laid out
+    // smaller, even for a moment at its old size, it would squeeze the panel's controls below the
+    // least the toolkit can draw them in.
+    GetSizer()->SetSizeHints(this);
     Show();
-    Fit();
     Update();
     Refresh();
     Center();

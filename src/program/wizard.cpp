@@ -6,9 +6,7 @@ void Mywin::nes(wxCommandEvent&) {
     build_screen("Events.");
     // The wizard is the one thing shown: an open sub-screen closes, and the screens hide.
     close_subscreens();
-    for (wxPanel* panel : {mainpanel, timepanel, calendarpanel, eventspanel, settingspanel}) {
-        if (panel) panel->Hide();
-    }
+    hide_screens();
     persk::event_stage = 0;
     persk::event_temp.assign(11, persk::wizard_slot{0});
     new_event();

@@ -114,6 +114,7 @@ TEST_F(events_info, in_the_category_view_only_the_focused_category_is_searched) 
 
 TEST_F(events_info, a_row_that_no_record_shows_any_more_says_so_and_changes_nothing) {
     store({record(2031, 4, 1, 9, 0, "Standup")});
+    win->changescreen(persk::fake_event("Events."));
     show_view("Date View.");
     // The hour format changed since the list was filled: the old row names no record.
     persk::format = 12;
