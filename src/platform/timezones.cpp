@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 
 #include <map>
@@ -154,6 +155,19 @@ std::vector<std::string> zone_names() {
 }
 
 bool is_zone(const std::string& zone) { return find_zone(zone) != nullptr; }
+
+std::string linked_zone(const std::string& zone) {
+    // Only a name of the database is followed, so no other path is ever looked at.
+    if (!find_zone(zone)) return zone;
+    std::error_code failed;
+    const std::filesystem::path folder = std::filesystem::canonical(zoneinfo, failed);
+    if (failed) return zone;
+    const std::filesystem::path target = std::filesystem::canonical(folder / zone, failed);
+    if (failed) return zone;
+    const std::filesystem::path inside = target.lexically_relative(folder);
+    if (inside.empty() || *inside.begin() == "..") return zone;
+    return inside.generic_string();
+}
 
 local_time now_in(const std::string& zone) {
     return reading(entry_or_throw(zone), std::chrono::system_clock::now());

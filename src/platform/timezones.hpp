@@ -30,6 +30,9 @@ std::string machine_zone();                                 // $TZ when set, els
 std::vector<std::string> zones_of_country(const std::string& code);  // zone.tab order; empty when none
 std::vector<std::string> country_codes();                   // iso3166.tab order
 bool is_zone(const std::string& zone);
+// The zone that `zone` is a link to ("Asia/Calcutta" is "Asia/Kolkata", "UTC" is "Etc/UTC"); the
+// name itself for a zone that is no link, or no zone of the database.
+std::string linked_zone(const std::string& zone);
 
 // Past the last change a zone file lists, a zone follows the rule the file ends with, so summer
 // time goes on in the years to come.

@@ -85,6 +85,11 @@ void fake_google::set_page_size(int size) {
     page_size_ = size;
 }
 
+void fake_google::circle_pages(const std::string& calendar_id) {
+    std::lock_guard lock(state_);
+    if (auto* in = find(calendar_id)) in->circled = true;
+}
+
 void fake_google::add_calendar(const std::string& id, const std::string& summary) {
     std::lock_guard lock(state_);
     calendars_.push_back({id, summary, {}, {}});
@@ -292,8 +297,13 @@ void fake_google::serve() {
             if (in->texts[i].empty()) in->texts[i] = item.dump();
             chosen.push_back(&in->texts[i]);
         }
-        send_text(response, page_of(chosen, {{"kind", "calendar#events"}, {"summary", in->summary}},
-                                    request.get_param_value("pageToken"), page_size_));
+        nlohmann::json head = {{"kind", "calendar#events"}, {"summary", in->summary}};
+        if (in->circled) {
+            head["nextPageToken"] = request.get_param_value("pageToken") == "circle-A" ? "circle-B" : "circle-A";
+            chosen.resize(std::min(chosen.size(), static_cast<size_t>(page_size_)));
+            return send_text(response, page_of(chosen, head, "", static_cast<int>(chosen.size()) + 1));
+        }
+        send_text(response, page_of(chosen, head, request.get_param_value("pageToken"), page_size_));
     });
     route("POST", events, [this](const httplib::Request& request, httplib::Response& response) {
         if (!authorised(request, response)) return;
@@ -359,8 +369,20 @@ void fake_google::serve() {
                                {"updated", now_rfc3339()}};
         for (const char* key : {"recurringEventId", "originalStartTime"})
             if (item->contains(key)) stub[key] = (*item)[key];
+        const nlohmann::json series_id = (*item)["id"];
         *item = std::move(stub);
         in->texts[static_cast<size_t>(item - in->items.data())].clear();
+        // A deleted series takes its moved occurrences with it.
+        for (size_t i = 0; i < in->items.size(); ++i) {
+            nlohmann::json& occurrence = in->items[i];
+            if (occurrence.value("recurringEventId", nlohmann::json()) != series_id ||
+                occurrence.value("status", "") == "cancelled")
+                continue;
+            occurrence = {{"kind", "calendar#event"},         {"id", occurrence["id"]},
+                          {"status", "cancelled"},            {"updated", now_rfc3339()},
+                          {"recurringEventId", series_id},    {"originalStartTime", occurrence["originalStartTime"]}};
+            in->texts[i].clear();
+        }
         response.status = 204;
     });
 }

@@ -2,8 +2,9 @@
 // updatedMin and pages, get, insert, patch, delete), with calendars, events, attendees and tokens
 // kept in memory. Series are items with `recurrence` lines; an occurrence moved or deleted on its
 // own is an item of its own, with the id "<series id>_<original start in UTC, basic form>", its
-// `recurringEventId` and `originalStartTime`, as Google lists them. A list of changes since a time
-// older than Google keeps changes for is refused with 410 Gone.
+// `recurringEventId` and `originalStartTime`, as Google lists them; deleting a series cancels them
+// too. A list of changes since a time older than Google keeps changes for is refused with 410
+// Gone.
 #pragma once
 
 #include <string>
@@ -46,6 +47,9 @@ public:
     std::vector<nlohmann::json> events(const std::string& calendar_id) const;
     // Items per page of a list answer (default 250).
     void set_page_size(int size);
+    // From now on every events list of the calendar runs in a circle: each page holds the first
+    // page's items and names a next page, "circle-A", "circle-B", "circle-A", ... for ever.
+    void circle_pages(const std::string& calendar_id);
 
     // As the user would in Google Calendar, one occurrence of a series on its own: moved to
     // `start` (a `start` map), or deleted, which leaves a cancelled stub (also of an occurrence moved
@@ -65,6 +69,7 @@ private:
         std::string summary;
         std::vector<nlohmann::json> items;
         std::vector<std::string> texts;  // each item as sent, made when first listed; empty: stale
+        bool circled = false;            // see circle_pages
     };
     calendar* find(const std::string& id);
     const calendar* find(const std::string& id) const;

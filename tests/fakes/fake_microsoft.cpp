@@ -29,6 +29,16 @@ std::optional<std::string> graph_zone(const std::string& name) {
     return std::nullopt;
 }
 
+// Graph's answer to a zone name it does not take.
+void refuse_zone(httplib::Response& response, const std::string& name) {
+    response.status = 400;
+    response.set_content(graph_error("TimeZoneNotSupportedException",
+                                     "A valid TimeZone value must be specified. The following TimeZone value is not "
+                                     "supported: '" + name + "'.")
+                             .dump(),
+                         "application/json");
+}
+
 // The zone the request asks its answer's times in: its Prefer: outlook.timezone, else UTC. Empty
 // (after answering 400) for a name Graph does not take.
 std::string answer_zone(const httplib::Request& request, httplib::Response& response) {
@@ -40,13 +50,23 @@ std::string answer_zone(const httplib::Request& request, httplib::Response& resp
     name = name.substr(0, name.find(','));
     if (name.size() >= 2 && name.front() == '"' && name.back() == '"') name = name.substr(1, name.size() - 2);
     if (graph_zone(name)) return name;
-    response.status = 400;
-    response.set_content(graph_error("TimeZoneNotSupportedException",
-                                     "A valid TimeZone value must be specified. The following TimeZone value is not "
-                                     "supported: '" + name + "'.")
-                             .dump(),
-                         "application/json");
+    refuse_zone(response, name);
     return "";
+}
+
+// False (after answering 400) when a start or end of an event sent for create or update names its
+// zone otherwise than Graph documents: a Windows zone name, or "UTC".
+bool zones_taken(const nlohmann::json& body, httplib::Response& response) {
+    for (const char* key : {"start", "end"}) {
+        if (!body.is_object() || !body.contains(key)) continue;
+        const nlohmann::json& time = body[key];
+        const bool named = time.is_object() && time.contains("timeZone") && time["timeZone"].is_string();
+        const std::string name = named ? time["timeZone"].get<std::string>() : "";
+        if (name == "UTC" || platform::tz::zone_of_windows_name(name)) continue;
+        refuse_zone(response, name);
+        return false;
+    }
+    return true;
 }
 
 // A Graph dateTimeTimeZone moved to the clock of `zone`, written as Graph writes it.
@@ -121,6 +141,11 @@ void fake_microsoft::set_token_lifetime(int seconds) {
 void fake_microsoft::set_page_size(int size) {
     std::lock_guard lock(state_);
     page_size_ = size;
+}
+
+void fake_microsoft::circle_next_links(const std::string& calendar_id) {
+    std::lock_guard lock(state_);
+    if (auto* found = find(calendar_id)) found->circled = true;
 }
 
 std::string fake_microsoft::add_calendar(const std::string& name, const std::string& owner_name,
@@ -293,6 +318,12 @@ void fake_microsoft::serve() {
         if (!in) return send_json(response, graph_error("ErrorItemNotFound", "The specified object was not found."), 404);
         const std::string zone = answer_zone(request, response);
         if (zone.empty()) return;
+        if (in->circled) {
+            nlohmann::json answer = page(in->events, raw_path(request), request.get_param_value("$top"), "", zone);
+            const std::string next = request.get_param_value("$skiptoken") == "A" ? "B" : "A";
+            answer["@odata.nextLink"] = address() + raw_path(request) + "?$skiptoken=" + next;
+            return send_json(response, answer);
+        }
         send_json(response, page(in->events, raw_path(request), request.get_param_value("$top"),
                                  request.get_param_value("$skip"), zone));
     });
@@ -312,6 +343,7 @@ void fake_microsoft::serve() {
         }
         if (!body.contains("start") || !body.contains("end"))
             return send_json(response, graph_error("ErrorInvalidRequest", "An end time is required."), 400);
+        if (!zones_taken(body, response)) return;
         const std::string zone = answer_zone(request, response);
         if (zone.empty()) return;
         body.erase("id");
@@ -345,6 +377,7 @@ void fake_microsoft::serve() {
         if (!found) return send_json(response, graph_error("ErrorItemNotFound", "The specified object was not found."), 404);
         const std::string zone = answer_zone(request, response);
         if (zone.empty()) return;
+        if (!zones_taken(changes, response)) return;
         for (auto& [key, value] : changes.items()) (*found)[key] = value;
         send_json(response, in_zone(*found, zone));
     });

@@ -4,7 +4,9 @@
 // a Windows zone name) and answered as Graph does: in the zone that the request's
 // `Prefer: outlook.timezone` names, else in UTC; all-day events keep their date. Graph takes only a
 // listed set of zone names there; the fake takes UTC, the Windows names and the IANA zone each of
-// them stands for, and refuses any other name with 400. A series is a `seriesMaster` with its
+// them stands for, and refuses any other name with 400. The start and end of an event created or
+// updated must name UTC or a Windows zone, as Graph documents them; any other name is refused
+// with 400 too. A series is a `seriesMaster` with its
 // recurrence pattern and range, listed once.
 #pragma once
 
@@ -49,6 +51,9 @@ public:
     void rename_calendar(const std::string& calendar_id, const std::string& name);
     std::vector<nlohmann::json> events(const std::string& calendar_id) const;
     void set_page_size(int size);  // default 10, as Graph's
+    // From now on every events list of the calendar runs in a circle: each page holds the first
+    // page's events and names as the next page "...?$skiptoken=A", "...?$skiptoken=B", "...=A", ...
+    void circle_next_links(const std::string& calendar_id);
 
 private:
     struct calendar {
@@ -57,6 +62,7 @@ private:
         std::string owner_name;
         std::string owner_address;
         std::vector<nlohmann::json> events;
+        bool circled = false;  // see circle_next_links
     };
     calendar* find(const std::string& id);
     nlohmann::json* find_event(const std::string& id, calendar** in = nullptr);

@@ -6,6 +6,8 @@
 #include <memory>
 #include <set>
 
+#include <httplib.h>
+
 #include "dalvo/cloud/cloud_error.hpp"
 #include "dalvo/cloud/json_api.hpp"
 #include "dalvo/cloud/microsoft_calendar_client.hpp"
@@ -302,7 +304,8 @@ TEST_F(microsoft_cloud, a_new_event_is_created_with_its_subject_local_start_remi
     auto create = microsoft.requests_to("POST", "/v1.0/me/calendars/" + shared + "/events").at(0);
     auto body = create.json();
     EXPECT_EQ(body["subject"], "Lunch");
-    EXPECT_EQ(body["start"], (nlohmann::json{{"dateTime", "2024-12-31T23:30:00"}, {"timeZone", "Europe/Berlin"}}));
+    EXPECT_EQ(body["start"],
+              (nlohmann::json{{"dateTime", "2024-12-31T23:30:00"}, {"timeZone", "W. Europe Standard Time"}}));
     EXPECT_TRUE(body.contains("end"));
     EXPECT_EQ(body["isReminderOn"], true);
     EXPECT_EQ(body["reminderMinutesBeforeStart"], 15);
@@ -311,6 +314,41 @@ TEST_F(microsoft_cloud, a_new_event_is_created_with_its_subject_local_start_remi
     EXPECT_FALSE(event.ical_uid.empty());
     EXPECT_EQ(microsoft.events(shared).size(), 1u);
     EXPECT_EQ(microsoft.event(event.object_id)["subject"], "Lunch");
+}
+
+// The fake holds a client to what Graph documents: a start or end sent for create or update names
+// a Windows zone or "UTC"; the machine's IANA names are refused.
+TEST_F(microsoft_cloud, the_fake_graph_takes_only_documented_zone_names_for_new_and_changed_starts) {
+    httplib::Client http(microsoft.address());
+    const httplib::Headers bearer = {{"Authorization", "Bearer " + microsoft.issue_access_token()}};
+    auto event_in = [](const std::string& zone) {
+        const nlohmann::json at = {{"dateTime", "2030-05-06T19:30:00"}, {"timeZone", zone}};
+        return nlohmann::json{{"subject", "Dinner"}, {"start", at}, {"end", at}}.dump();
+    };
+    const std::string events = "/v1.0/me/calendars/" + work + "/events";
+    for (const std::string zone : {"Europe/Madrid", "Asia/Kolkata", "Europe/Kyiv", "America/Toronto", "Etc/UTC"}) {
+        const auto answer = http.Post(events, bearer, event_in(zone), "application/json");
+        ASSERT_TRUE(answer) << zone;
+        EXPECT_EQ(answer->status, 400) << zone;
+    }
+    EXPECT_TRUE(microsoft.events(work).empty());
+    for (const std::string zone : {"Romance Standard Time", "UTC"}) {
+        const auto answer = http.Post(events, bearer, event_in(zone), "application/json");
+        ASSERT_TRUE(answer) << zone;
+        EXPECT_EQ(answer->status, 201) << zone;
+    }
+    const std::string id = microsoft.events(work).at(0)["id"].get<std::string>();
+    const auto moved_to = [](const std::string& zone) {
+        return nlohmann::json{{"start", {{"dateTime", "2030-05-07T10:00:00"}, {"timeZone", zone}}}}.dump();
+    };
+    auto refused = http.Patch("/v1.0/me/events/" + id, bearer, moved_to("Asia/Kolkata"), "application/json");
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->status, 400);
+    EXPECT_EQ(microsoft.event(id)["start"]["timeZone"], "Romance Standard Time") << "unchanged";
+    auto taken = http.Patch("/v1.0/me/events/" + id, bearer, moved_to("India Standard Time"), "application/json");
+    ASSERT_TRUE(taken);
+    EXPECT_EQ(taken->status, 200);
+    EXPECT_EQ(microsoft.event(id)["start"]["timeZone"], "India Standard Time");
 }
 
 TEST_F(microsoft_cloud, saving_a_read_event_sends_only_what_changed) {

@@ -155,6 +155,43 @@ TEST_F(store_cloud, outlook_copies_with_their_reminders) {
     }
 }
 
+// Graph documents Windows zone names for the zone of a start: the copy names the machine's zone
+// so, or gives its start in UTC where no Windows zone stands for it.
+TEST_F(store_cloud, the_outlook_copy_names_its_zone_as_graph_documents_zones_for_each_machine_zone) {
+    struct zone_case {
+        std::string machine;
+        std::string sent_zone;
+        std::string sent_start;
+    };
+    const zone_case cases[] = {
+        {"Europe/Madrid", "Romance Standard Time", "2030-05-06T19:30:00"},
+        {"Asia/Kolkata", "India Standard Time", "2030-05-06T19:30:00"},
+        {"Europe/Kyiv", "FLE Standard Time", "2030-05-06T19:30:00"},
+        {"America/Toronto", "Eastern Standard Time", "2030-05-06T19:30:00"},
+        {"Etc/UTC", "UTC", "2030-05-06T19:30:00"},
+        // Two hours ahead of UTC in May, and no Windows zone keeps that clock.
+        {"Antarctica/Troll", "UTC", "2030-05-06T17:30:00"},
+    };
+    for (const zone_case& c : cases) {
+        SCOPED_TRACE(c.machine);
+        persk::mao = std::make_shared<cloud::microsoft_calendar_client>(
+            std::pair{microsoft.app_id, microsoft.secret}, fakes::signed_in_microsoft(microsoft)->store(),
+            cloud::microsoft_calendar_client::options{microsoft.login_base(), microsoft.graph_base(), c.machine, 2s});
+        microsoft.clear_requests();
+        const auto r = build(copies(false, true, {}, {"Calendar"}));
+        ASSERT_EQ(r.microsoft_id.size(), 1u);
+        const auto create = microsoft.requests_to("POST", "/v1.0/me/calendars/" + outlook + "/events");
+        ASSERT_EQ(create.size(), 1u);
+        const nlohmann::json body = create[0].json();
+        EXPECT_EQ(body["start"], (nlohmann::json{{"dateTime", c.sent_start}, {"timeZone", c.sent_zone}}));
+        EXPECT_EQ(body["end"]["timeZone"], c.sent_zone);
+        auto read_back = persk::mao->event(persk::mao->calendar("Calendar"), *r.microsoft_id[0].event_id);
+        ASSERT_TRUE(read_back);
+        EXPECT_EQ(std::tie(read_back->day, read_back->hour, read_back->minute), std::make_tuple(6, 19, 30))
+            << "the same moment, on the machine's clock";
+    }
+}
+
 TEST_F(store_cloud, google_copies_stay_when_outlook_fails) {
     sign_in_google();
     sign_in_microsoft();

@@ -643,6 +643,154 @@ TEST_F(pull, a_deleted_moved_occurrence_leaves_the_store_and_its_series_stays) {
     EXPECT_EQ(titles(), (std::vector<std::string>{"Choir"}));
 }
 
+// The Google ids the store's records link to, sorted; "-" for each record without a link.
+std::vector<std::string> google_links(const std::vector<persk::event_record>& list) {
+    std::vector<std::string> ids;
+    for (const persk::event_record& r : list) {
+        if (r.gc.empty() && r.microsoft_id.empty()) ids.push_back("-");
+        for (const persk::cloud_link& link : r.gc) ids.push_back(link.event_id.value_or("?"));
+    }
+    std::sort(ids.begin(), ids.end());
+    return ids;
+}
+
+// A new run of the program: it knows no time of a last pull, so the next one reads every calendar whole.
+void start_again() {
+    std::lock_guard lock(persk::state_mutex);
+    persk::lms.reset();
+}
+
+TEST_F(pull, google_events_deleted_while_the_program_was_closed_leave_the_store_and_unlinked_records_stay) {
+    google.add_event(calendar_id, google_item("Dentist", "2099-03-05T10:30:00Z", "dentist"));
+    nlohmann::json choir = google_item("Choir", "2099-03-06T19:00:00Z", "choir");
+    choir["recurrence"] = {"RRULE:FREQ=WEEKLY"};
+    google.add_event(calendar_id, choir);
+    const std::string choir_moved = google.move_occurrence(calendar_id, "choir", "2099-03-13T19:00:00Z",
+                                                           {{"dateTime", "2099-03-14T18:00:00Z"}, {"timeZone", "UTC"}});
+    nlohmann::json yoga = google_item("Yoga", "2099-03-07T08:00:00Z", "yoga");
+    yoga["recurrence"] = {"RRULE:FREQ=DAILY"};
+    google.add_event(calendar_id, yoga);
+    const std::string yoga_moved = google.move_occurrence(calendar_id, "yoga", "2099-03-08T08:00:00Z",
+                                                          {{"dateTime", "2099-03-08T09:30:00Z"}, {"timeZone", "UTC"}});
+    google.add_event(calendar_id, google_item("Review", "2099-03-09T10:00:00Z", "review"));
+    sign_in_google();
+    dalvo::sync_with(quick);
+    ASSERT_EQ(google_links(events()),
+              (std::vector<std::string>{"choir", choir_moved, "dentist", "review", "yoga", yoga_moved}));
+
+    // The user's own record of the dentist, linked to no copy.
+    std::vector<persk::event_record> list = events();
+    persk::event_record own = *std::find_if(list.begin(), list.end(), [](auto& r) { return r.text == "Dentist"; });
+    own.gc.clear();
+    own.category = "Mine";
+    list.push_back(own);
+    set_events(list);
+
+    // While the program is closed: a single event and a whole series are deleted, and one moved
+    // occurrence of another series.
+    persk::gao->events_delete(calendar_id, "dentist");
+    persk::gao->events_delete(calendar_id, "choir");
+    google.cancel_occurrence(calendar_id, "yoga", "2099-03-08T08:00:00Z");
+    start_again();
+    google.clear_requests();
+    dalvo::sync_with(quick);
+
+    ASSERT_EQ(google_lists().size(), 1u);
+    EXPECT_FALSE(google_lists()[0].has_param("updatedMin")) << "a whole read";
+    EXPECT_EQ(google_links(events()), (std::vector<std::string>{"-", "review", "yoga"}));
+    for (const persk::event_record& r : events())
+        if (r.text == "Dentist") {
+            EXPECT_EQ(r.category, "Mine") << "the unlinked record stays as it was";
+        }
+    EXPECT_EQ(stored_events(), events());
+}
+
+TEST_F(pull, a_google_event_deleted_before_google_forgot_its_changes_leaves_the_store_after_the_whole_read) {
+    google.add_event(calendar_id, google_item("Planning", "2099-03-05T10:30:00Z", "planning"));
+    nlohmann::json standup = google_item("Stand-up", "2099-03-06T09:00:00Z", "standup");
+    standup["recurrence"] = {"RRULE:FREQ=DAILY"};
+    google.add_event(calendar_id, standup);
+    google.add_event(calendar_id, google_item("Review", "2099-03-09T10:00:00Z", "review"));
+    sign_in_google();
+    google.set_date("Thu, 05 Mar 2020 09:15:02 GMT");
+    dalvo::sync_with(quick);
+    ASSERT_EQ(google_links(events()), (std::vector<std::string>{"planning", "review", "standup"}));
+
+    persk::gao->events_delete(calendar_id, "planning");
+    persk::gao->events_delete(calendar_id, "standup");
+    google.forget_changes_before("2020-03-05T10:00:00Z");
+    google.clear_requests();
+    dalvo::sync_with(quick);
+
+    const auto asked = google_lists();
+    ASSERT_EQ(asked.size(), 2u);
+    EXPECT_EQ(asked[0].param("updatedMin"), "2020-03-05T09:15:02Z");
+    EXPECT_FALSE(asked[1].has_param("updatedMin"));
+    EXPECT_EQ(google_links(events()), (std::vector<std::string>{"review"}));
+    EXPECT_EQ(stored_events(), events());
+}
+
+TEST_F(pull, a_whole_read_that_fails_part_way_removes_nothing) {
+    google.set_page_size(1);
+    for (const std::string id : {"first", "second", "third"})
+        google.add_event(calendar_id, google_item("Event " + id, "2099-03-05T10:30:00Z", id));
+    sign_in_google();
+    dalvo::sync_with(quick);
+    ASSERT_EQ(google_links(events()), (std::vector<std::string>{"first", "second", "third"}));
+
+    persk::gao->events_delete(calendar_id, "third");
+    start_again();
+    // The second page fails on every try: the first page was read, the rest never came.
+    google.fail_next(fakes::fault::status_500, 4, "/calendar/v3/calendars/" + calendar_id, 1);
+    dalvo::sync_with(quick);
+    EXPECT_EQ(google_links(events()), (std::vector<std::string>{"first", "second", "third"}));
+    EXPECT_FALSE(lms());
+
+    dalvo::sync_with(quick);
+    EXPECT_EQ(google_links(events()), (std::vector<std::string>{"first", "second"})) << "the next whole read";
+    EXPECT_EQ(stored_events(), events());
+}
+
+TEST_F(pull, pages_that_come_round_again_end_that_calendar_s_read_and_the_next_calendar_is_read) {
+    google.add_calendar(team_id, "Team");
+    google.add_event(team_id, google_item("Team event", "2099-03-05T10:30:00Z", "team1"));
+    google.add_event(calendar_id, google_item("Mine", "2099-03-06T10:30:00Z", "mine1"));
+    google.circle_pages(team_id);
+    const std::string looping = microsoft.add_calendar("Looping", "Robin Example", "robin@example.com");
+    microsoft.add_event(looping, {{"subject", "Looped"}, {"start", outlook_start("2099-03-07T12:00:00")}});
+    const std::string work = microsoft.add_calendar("Work", "Robin Example", "robin@example.com");
+    microsoft.add_event(work, {{"subject", "Work event"}, {"start", outlook_start("2099-03-08T12:00:00")}});
+    microsoft.circle_next_links(looping);
+
+    // Records of earlier pulls, linked to copies the circling calendars no longer list.
+    persk::event_record google_earlier = stored(2099, 10, "Earlier in Team");
+    google_earlier.gc = {{team_id, "deleted-since"}};
+    persk::event_record outlook_earlier = stored(2099, 11, "Earlier in Looping");
+    outlook_earlier.microsoft_id = {{"Looping", "AAMkDeletedSince"}};
+    outlook_earlier.mc = {"Looping"};
+    set_events({google_earlier, outlook_earlier});
+
+    sign_in_google();
+    {
+        std::lock_guard lock(persk::state_mutex);
+        persk::calendars.google.second = {team_id, calendar_id};
+    }
+    sign_in_microsoft({"Looping", "Work"});
+    dalvo::sync_with(quick);
+
+    // Asked for the first page and for A and B; A named again ends the read.
+    EXPECT_EQ(google.requests_to("GET", "/calendar/v3/calendars/" + team_id).size(), 3u);
+    EXPECT_EQ(microsoft.requests_to("GET", "/v1.0/me/calendars/" + looping).size(), 3u);
+    std::vector<std::string> left = titles();
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"Earlier in Looping", "Earlier in Team", "Mine", "Work event"}))
+        << "nothing of a circling calendar is stored, and nothing of it removed";
+    EXPECT_FALSE(lms()) << "the Team calendar was not read completely";
+    EXPECT_EQ(chosen().google.second, (std::vector<std::string>{team_id, calendar_id}));
+    EXPECT_EQ(chosen().outlook.second, (std::vector<std::string>{"Looping", "Work"}));
+    EXPECT_EQ(stored_events(), events());
+}
+
 TEST_F(pull, a_list_of_changes_google_no_longer_keeps_is_read_again_whole_and_lms_moves_on) {
     google.add_event(calendar_id, google_item("Planning", "2099-03-05T10:30:00Z", "ev1"));
     sign_in_google();

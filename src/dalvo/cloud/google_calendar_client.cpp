@@ -1,6 +1,7 @@
 #include "dalvo/cloud/google_calendar_client.hpp"
 
 #include "dalvo/cloud/cloud_error.hpp"
+#include "dalvo/cloud/page_trail.hpp"
 #include "platform/config.hpp"
 #include "platform/log.hpp"
 
@@ -35,6 +36,7 @@ nlohmann::json google_calendar_client::every_page(const std::string& url, http::
     auto items = nlohmann::json::array();
     std::optional<std::string> page;
     int pages = 0;
+    page_trail trail(what);
     do {
         auto ask = query;
         if (page) ask.emplace_back("pageToken", *page);
@@ -47,7 +49,7 @@ nlohmann::json google_calendar_client::every_page(const std::string& url, http::
         std::optional<std::string> next;
         if (answer.contains("nextPageToken") && answer["nextPageToken"].is_string())
             next = answer["nextPageToken"].get<std::string>();
-        if (next && next == page) throw cloud_error(what + ": the service repeats the same page");
+        if (next) trail.next(*next);
         if (pages == 0) all = std::move(answer);
         page = next;
         ++pages;

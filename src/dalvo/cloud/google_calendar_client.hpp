@@ -1,6 +1,7 @@
 // Google Calendar API v3, as the sign-in, the picker, the pull, event creation and deletion and
 // the sending back of attendees call it. Items are Google's JSON as sent. List calls follow every
-// page and answer {"items": [...]} with the items of all pages.
+// page and answer {"items": [...]} with the items of all pages; a list whose pages come round again
+// or run past `page_trail::most_pages` fails.
 #pragma once
 
 #include <chrono>

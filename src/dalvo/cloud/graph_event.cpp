@@ -173,6 +173,21 @@ std::string wall_text(int year, int month, int day, int hour, int minute) {
     return text;
 }
 
+// A start on the wall clock of `zone` as Graph takes it on create and update: with the zone's
+// Windows name, as Graph documents zones; for a zone that has none, moved to UTC.
+nlohmann::json graph_time(const outlook_event& event, const std::string& zone) {
+    wall_clock at{};
+    at.year = event.year;
+    at.month = event.month;
+    at.day = event.day;
+    at.hour = event.hour;
+    at.minute = event.minute;
+    if (const std::optional<std::string> windows = platform::tz::windows_name_of_zone(zone))
+        return {{"dateTime", wall_text(at.year, at.month, at.day, at.hour, at.minute)}, {"timeZone", *windows}};
+    at = moved(at, zone, "Etc/UTC");
+    return {{"dateTime", wall_text(at.year, at.month, at.day, at.hour, at.minute)}, {"timeZone", "UTC"}};
+}
+
 }  // namespace
 
 outlook_calendar read_calendar(const nlohmann::json& resource) {
@@ -250,8 +265,7 @@ outlook_event read_event(const nlohmann::json& resource, const std::string& cale
 nlohmann::json writable(const outlook_event& event, const std::string& zone) {
     nlohmann::json out = {
         {"subject", event.subject},
-        {"start",
-         {{"dateTime", wall_text(event.year, event.month, event.day, event.hour, event.minute)}, {"timeZone", zone}}},
+        {"start", graph_time(event, zone)},
         {"categories", event.categories},
     };
     auto attendees = nlohmann::json::array();

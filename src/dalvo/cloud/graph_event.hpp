@@ -14,7 +14,8 @@ namespace dalvo::cloud::graph {
 outlook_calendar read_calendar(const nlohmann::json& resource);
 // Throws cloud_error when the resource lacks what an event needs.
 outlook_event read_event(const nlohmann::json& resource, const std::string& calendar_id, const std::string& zone);
-// The writable fields of `event` as Graph takes them, its start in `zone`.
+// The writable fields of `event` as Graph takes them, its start read on the wall clock of `zone`
+// and sent with that zone's Windows name, or in UTC when the zone has none.
 nlohmann::json writable(const outlook_event& event, const std::string& zone);
 
 }  // namespace dalvo::cloud::graph

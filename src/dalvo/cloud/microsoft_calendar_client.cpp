@@ -2,6 +2,7 @@
 
 #include "dalvo/cloud/cloud_error.hpp"
 #include "dalvo/cloud/graph_event.hpp"
+#include "dalvo/cloud/page_trail.hpp"
 #include "platform/config.hpp"
 #include "platform/log.hpp"
 #include "platform/timezones.hpp"
@@ -23,6 +24,7 @@ void every_page(json_api& api, const std::string& graph, std::string url, const 
                 const http::fields& headers, const std::string& what, const retry_policy& retry, Read read) {
     auto ask = query;
     int pages = 0;
+    page_trail trail(what);
     while (true) {
         auto answer = api.call({"GET", url, ask, std::nullopt, headers, retry});
         if (!answer.is_object() || !answer.contains("value") || !answer["value"].is_array())
@@ -33,7 +35,7 @@ void every_page(json_api& api, const std::string& graph, std::string url, const 
         std::string next = answer["@odata.nextLink"].get<std::string>();
         // The next page must come from the same service: the token goes with the request.
         if (next.rfind(graph + "/", 0) != 0) throw cloud_error(what + ": the next page lies on another service");
-        if (next == url && ask.empty()) throw cloud_error(what + ": the service repeats the same page");
+        trail.next(next);
         url = next;
         ask.clear();
     }

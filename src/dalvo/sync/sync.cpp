@@ -25,6 +25,7 @@
 #include "dalvo/sync/series_end.hpp"
 #include "dalvo/sync/sign_out.hpp"
 #include "dalvo/sync/utc_text.hpp"
+#include "dalvo/sync/whole_read.hpp"
 #include "persk/persk.hpp"
 #include "platform/http.hpp"
 #include "platform/log.hpp"
@@ -63,18 +64,6 @@ void drop_chosen(cloud_service service, const std::string& key) {
     std::erase(chosen, key);
 }
 
-// The Outlook copies that the store links to in the named calendars, read before those calendars
-// are: a copy made after this (by the wizard, meanwhile) cannot be taken for a deleted one.
-std::set<std::pair<std::string, std::string>> outlook_links(const std::vector<std::string>& names) {
-    std::set<std::pair<std::string, std::string>> links;
-    std::lock_guard lock(persk::events_mutex);
-    for (const persk::event_record& r : persk::events)
-        for (const persk::cloud_link& link : r.microsoft_id)
-            if (link.event_id && std::find(names.begin(), names.end(), link.calendar) != names.end())
-                links.emplace(link.calendar, *link.event_id);
-    return links;
-}
-
 void pull_outlook(cloud::microsoft_calendar_client& account, const std::vector<std::string>& names,
                   const cloud::retry_policy& patience, std::chrono::sys_seconds now, pull_result& into) {
     if (names.empty()) return;
@@ -87,7 +76,7 @@ void pull_outlook(cloud::microsoft_calendar_client& account, const std::vector<s
         log()->warn("pull: the Outlook calendars cannot be listed; none is read: {}", failure.what());
         return;
     }
-    const auto linked = outlook_links(names);
+    const linked_copies linked = copies_linked(cloud_service::outlook, names);
     for (const std::string& name : names) {
         auto calendar = std::find_if(held.begin(), held.end(),
                                      [&](const cloud::outlook_calendar& c) { return c.name == name; });
@@ -116,10 +105,7 @@ void pull_outlook(cloud::microsoft_calendar_client& account, const std::vector<s
                 log()->warn("pull: an event of the Outlook calendar {} is left out: {}", name, failure.what());
             }
         }
-        // The whole calendar was read: a linked copy it no longer lists was deleted there.
-        for (const auto& [calendar_name, id] : linked)
-            if (calendar_name == name && !listing.ids.count(id))
-                into.deleted.push_back({cloud_service::outlook, name, id});
+        note_unlisted(cloud_service::outlook, name, linked, listing.ids, into);
     }
 }
 
@@ -128,19 +114,24 @@ struct google_pass {
     std::string started;             // the `lms` for the next pull
 };
 
+struct google_read {
+    nlohmann::json answer;
+    bool whole = false;  // every item of the calendar, not only the changes since a time
+};
+
 // The calendar's items changed since `since`, or all of them. Google keeps changes only for a
 // while: a list of the changes since a time it no longer knows is refused with 410 Gone, and a
 // full read of the calendar brings the store back in step.
-nlohmann::json calendar_items(cloud::google_calendar_client& service, const std::string& id,
-                              const std::optional<std::string>& since, const cloud::list_call& how) {
+google_read calendar_items(cloud::google_calendar_client& service, const std::string& id,
+                           const std::optional<std::string>& since, const cloud::list_call& how) {
     try {
-        return service.events_list(id, since, how);
+        return {service.events_list(id, since, how), !since};
     } catch (const cloud::grant_refused&) {
         throw;
     } catch (const cloud::cloud_error& failure) {
         if (!since || failure.status != 410) throw;
         log()->info("pull: Google no longer knows the changes of the calendar {}; it is read whole", id);
-        return service.events_list(id, std::nullopt, how);
+        return {service.events_list(id, std::nullopt, how), true};
     }
 }
 
@@ -164,22 +155,26 @@ google_pass pull_google(cloud::google_calendar_client& service, const std::vecto
             log()->warn("pull: the Google calendar list cannot be read: {}", failure.what());
         }
     }
+    // A whole read lists no deleted event, so the events it no longer lists are the deleted ones.
+    const linked_copies linked = copies_linked(cloud_service::google, ids);
     for (const std::string& id : ids) {
         if (held && !held->count(id)) {
             log()->warn("pull: the Google calendar {} is no longer in the account; it is no longer chosen", id);
             drop_chosen(cloud_service::google, id);
             continue;
         }
-        nlohmann::json answer;
+        google_read read;
         try {
-            answer = calendar_items(service, id, since, {patience, answered ? nullptr : &answered});
+            read = calendar_items(service, id, since, {patience, answered ? nullptr : &answered});
         } catch (const cloud::grant_refused&) {
             throw;
         } catch (const std::exception& failure) {
             log()->warn("pull: the Google calendar {} is skipped: {}", id, failure.what());
             continue;
         }
-        read_google_items(answer["items"], id, local_zone, now, into);
+        const nlohmann::json& items = read.answer["items"];
+        read_google_items(items, id, local_zone, now, into);
+        if (read.whole) note_unlisted(cloud_service::google, id, linked, google_item_ids(items), into);
         pass.complete.insert(id);
     }
     pass.started = utc_text(answered ? *answered : std::chrono::system_clock::now() - clock_margin);

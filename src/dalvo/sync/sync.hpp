@@ -13,7 +13,8 @@ namespace dalvo {
 //
 // Failures stay where they happen: an event that cannot be read is left out, a calendar that
 // cannot be read (after the retries of throttling and outages) is skipped, both logged, and the
-// rest is stored. A chosen calendar that the account no longer has is dropped from the chosen
+// rest is stored. A calendar read whole (every page, no failure) also tells what was deleted there
+// while no pull looked: a copy the store links to that it no longer lists is deleted. A chosen calendar that the account no longer has is dropped from the chosen
 // ones. `persk::lms` moves on only when every chosen Google calendar was read completely. An
 // account whose saved sign-in is refused for good is signed out.
 void sync();
