@@ -30,6 +30,9 @@
 namespace {
 
 const std::string calendar_id = "me@example.com";
+// The rest of the store is linked to copies in a calendar the pull does not read, so that a whole
+// read, which deletes the copies its calendar no longer lists, keeps the store at its size.
+const std::string other_calendar_id = "family@example.com";
 constexpr int store_size = 100'000;
 constexpr int pulled_count = 2'500;
 constexpr int page_size = 250;
@@ -87,7 +90,7 @@ std::vector<persk::event_record> sample_store() {
         r.hour = i % 24;
         r.minute = i % 60;
         r.text = "Stored event " + std::to_string(i);
-        r.gc = {{calendar_id, "stored" + std::to_string(i)}};
+        r.gc = {{other_calendar_id, "stored" + std::to_string(i)}};
         store.push_back(std::move(r));
     }
     return store;
