@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <map>
+#include <mutex>
 #include <utility>
 
 #include "platform/timezones.hpp"
@@ -505,9 +506,16 @@ std::optional<std::string> windows_name_of_zone(const std::string& zone) {
         for (const auto& [iana, windows] : zones_with_windows_names()) made.emplace(linked_zone(iana), windows);
         return made;
     }();
+    // Every event written or read asks for the same zone: its answer is kept, not looked up again.
+    static std::mutex mutex;
+    static std::map<std::string, std::optional<std::string>> answered;
+    std::lock_guard lock(mutex);
+    if (const auto known = answered.find(zone); known != answered.end()) return known->second;
     const auto found = names.find(linked_zone(zone));
-    if (found == names.end()) return std::nullopt;
-    return found->second;
+    std::optional<std::string> name;
+    if (found != names.end()) name = found->second;
+    answered.emplace(zone, name);
+    return name;
 }
 
 }  // namespace platform::tz

@@ -39,7 +39,8 @@ public:
     // The first calendar of that name; throws cloud_error when there is none.
     outlook_calendar calendar(const std::string& name);
     // Every event of the calendar, a series once (its occurrences not expanded), all pages. An
-    // event that cannot be read is logged and left out; its id is still listed.
+    // event that cannot be read is logged and left out; its id is still listed. A list whose next
+    // links come round again, or run past `page_trail::most_pages`, fails.
     outlook_listing list_events(const outlook_calendar& calendar, const retry_policy& retry = {});
     std::vector<outlook_event> events(const outlook_calendar& calendar);
     // None when the calendar has no event of that id.
