@@ -15,8 +15,10 @@ import subprocess
 import sys
 
 PROGRAM = "bin/merivane"
-# Object files of test and benchmark targets lie under these folders of the build.
+# Object files and static libraries of test and benchmark targets lie under these folders of the
+# build (beside the files the configure run writes there for CTest).
 FOREIGN = ("tests/", "bench/")
+COMPILED = re.compile(r"\.(o|a)$")
 SHARED = re.compile(r"^lib/[^/]+\.so$")
 
 
@@ -58,7 +60,8 @@ def is_executable(build, path):
 
 
 def problems(paths, executables, needed):
-    found = ["built for a test or benchmark: " + path for path in sorted(paths) if path.startswith(FOREIGN)]
+    found = ["built for a test or benchmark: " + path for path in sorted(paths)
+             if path.startswith(FOREIGN) and COMPILED.search(path)]
     found += ["an executable other than the program: " + path
               for path in sorted(executables) if path != PROGRAM]
     found += ["not built: " + path for path in [PROGRAM] + sorted(needed) if path not in paths]
