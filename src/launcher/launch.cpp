@@ -2,12 +2,14 @@
 
 #include <cstdio>
 #include <stdexcept>
+#include <string>
 
 #include <wx/app.h>
 #include <wx/msgdlg.h>
 
 #include "dalvo/data_folder.hpp"
 #include "persk/persk.hpp"
+#include "platform/audio.hpp"
 #include "platform/config.hpp"
 #include "platform/log.hpp"
 #include "program/modal.hpp"
@@ -29,6 +31,17 @@ const char* const no_graphical_session =
     "Merivane needs a graphical session: no display could be opened, so it cannot show its window. "
     "Start it from a desktop session, or over SSH with X forwarding (ssh -X).";
 
+// A start that fails because the sound output cannot open says so, and what to check, before the
+// report's own words: the report alone would leave the user guessing.
+std::string sound_output_notice(const std::exception* failure) {
+    if (!dynamic_cast<const platform::audio_error*>(failure)) return {};
+    return std::string("Merivane could not open the sound output, which it needs for its alarms, reminders "
+                       "and chimes. Check that your desktop's sound server (PipeWire or PulseAudio) is running, "
+                       "for example with the command pactl info, and that a sound device is connected, then start "
+                       "Merivane again. The sound system said: ") +
+           failure->what() + ".";
+}
+
 // The failure path: the failure goes to the log, then the user is offered the report. Returns the
 // exit status of the failed start.
 int fail_start(int argc, char** argv, quennet::tarvin* logger, const std::exception* failure) {
@@ -38,6 +51,8 @@ int fail_start(int argc, char** argv, quennet::tarvin* logger, const std::except
     } else {
         log->error("Error");
     }
+    const std::string notice = sound_output_notice(failure);
+    if (!notice.empty()) std::fprintf(stderr, "%s\n", notice.c_str());
     try {
         program::ensure_application(argc, argv);
     } catch (const std::exception& toolkit_failure) {
@@ -45,7 +60,8 @@ int fail_start(int argc, char** argv, quennet::tarvin* logger, const std::except
         std::fprintf(stderr, "%s\n", no_graphical_session);
         return 1;
     }
-    const int answer = program::dialogs().message(report_offer, "Oops.", wxYES_NO);
+    const std::string text = notice.empty() ? report_offer : notice + "\n\n" + report_offer;
+    const int answer = program::dialogs().message(text, "Oops.", wxYES_NO);
     if (answer == wxYES && logger) logger->post();
     return 1;
 }

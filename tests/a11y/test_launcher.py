@@ -1,5 +1,6 @@
 """The launcher's error-report prompt, on the real program: a start that fails (no sound output can
-be opened) shows the "Oops." box; Yes posts the report to the error-report page, No sends nothing."""
+be opened) shows the "Oops." box, which names the sound output; Yes posts the report to the
+error-report page, No sends nothing."""
 import http.server
 import os
 import sys
@@ -15,6 +16,7 @@ EXECUTABLE = os.path.abspath(sys.argv[1])
 OFFER = ("I've managed to catch an error during program execution. I can email this to the developer for you if "
          "you'd like, but please be aware, for data protection reasons, we may see the path on which you ran the "
          "program. Are you sure you want to email the error to the developer?")
+SOUND_OUTPUT = "Merivane could not open the sound output"
 
 
 class ReportPage:
@@ -58,7 +60,12 @@ def the_box(run):
     box = a11y.wait_for(find, 30)
     a11y.check(box is not None, "no \"Oops.\" box")
     texts = [node.name for node in a11y.showing_descendants(box) if node.getRole() == pyatspi.ROLE_LABEL]
-    a11y.check(OFFER in texts, "the box says " + repr(texts))
+    # The start failed for want of a sound output: the box says that, and what to check, before
+    # the offer's own words.
+    said = [text for text in texts if text.endswith("\n\n" + OFFER)]
+    a11y.check(len(said) == 1, "the box says " + repr(texts))
+    a11y.check(said[0].startswith(SOUND_OUTPUT) and "sound server" in said[0] and "no-such-driver" in said[0],
+               "the box does not name the sound output: " + repr(said[0]))
     return box
 
 

@@ -154,6 +154,15 @@ protected:
         return out;
     }
 
+    // What a sign-in button says when settings it needs are empty; `missing` as the box lists them.
+    std::string not_configured(const std::string& service, const std::string& missing) const {
+        const std::string conf = (std::filesystem::path(folder.path("")) / "merivane.conf").lexically_normal();
+        return "Sign-in to " + service +
+               " is not configured. Merivane comes without an app registration and a sign-in web site of its own: "
+               "put yours in the file " +
+               conf + " (docs/setup.md tells how). Missing settings: " + missing + ".";
+    }
+
     std::vector<std::string> captions() const {
         std::vector<std::string> out;
         for (const auto& shown : dialogs->messages) out.push_back(shown.caption);

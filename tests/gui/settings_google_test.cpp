@@ -226,7 +226,8 @@ TEST_F(settings_google, without_an_app_registration_the_button_says_which_settin
         std::string missing;
     };
     for (const row& r : {row{"MERIVANE_GOOGLE_CLIENT_SECRET", "google_client_secret"},
-                         row{"MERIVANE_GOOGLE_CLIENT_ID", "google_client_id, google_client_secret"}}) {
+                         row{"MERIVANE_GOOGLE_CLIENT_ID", "google_client_id, google_client_secret"},
+                         row{"MERIVANE_SITE", "google_client_id, google_client_secret, site"}}) {
         setenv(r.unset, "", 1);
         dialogs->messages.clear();
         dialogs->order.clear();
@@ -234,14 +235,37 @@ TEST_F(settings_google, without_an_app_registration_the_button_says_which_settin
         press(win->googlebutton);
         EXPECT_EQ(dialogs->order, std::vector<std::string>{"message:Error."}) << "no browser, no prompt";
         ASSERT_EQ(dialogs->messages.size(), 1u);
-        EXPECT_EQ(dialogs->messages[0].text,
-                  "Sign-in to Google Calendar is not configured. Merivane comes without an app registration of its "
-                  "own: put yours in the file merivane.conf of the data folder. Missing settings: " +
-                      r.missing + ".");
+        EXPECT_EQ(dialogs->messages[0].text, not_configured("Google Calendar", r.missing));
         EXPECT_EQ(dialogs->messages[0].style, wxOK | wxICON_INFORMATION);
         EXPECT_FALSE(persk::gao);
         EXPECT_EQ(win->googlebutton->GetLabel(), "Authorise with Google Calendar.");
     }
+}
+
+// Without `site` Google would be sent the relative redirect address "google_auth.php", which it
+// refuses: the button names the setting instead of opening the browser.
+TEST_F(settings_google, with_the_site_setting_empty_the_button_names_it_and_opens_no_browser) {
+    for (const char* empty : {"", "  "}) {
+        setenv("MERIVANE_SITE", empty, 1);
+        dialogs->messages.clear();
+        dialogs->order.clear();
+        if (!win) build();
+        press(win->googlebutton);
+        EXPECT_EQ(dialogs->order, std::vector<std::string>{"message:Error."}) << "no browser, no prompt";
+        EXPECT_TRUE(dialogs->browsed.empty());
+        ASSERT_EQ(dialogs->messages.size(), 1u);
+        EXPECT_EQ(dialogs->messages[0].text, not_configured("Google Calendar", "site"));
+        EXPECT_FALSE(persk::CLIENT_CONFIG) << "no sign-in started";
+        EXPECT_FALSE(persk::gao);
+        EXPECT_EQ(win->googlebutton->GetLabel(), "Authorise with Google Calendar.");
+    }
+    // Once the site is set the same press goes to Google, with an absolute redirect address.
+    setenv("MERIVANE_SITE", "https://maker.example/merivane/", 1);
+    persk::initialise();
+    dialogs->order.clear();
+    press(win->googlebutton);
+    ASSERT_EQ(dialogs->browsed.size(), 1u);
+    EXPECT_EQ(param(dialogs->browsed[0], "redirect_uri"), "https://maker.example/merivane/google_auth.php");
 }
 
 }  // namespace

@@ -185,10 +185,23 @@ TEST_F(settings_microsoft, without_an_app_registration_the_button_says_which_set
     press(win->microsoftbutton);
     EXPECT_EQ(dialogs->order, std::vector<std::string>{"message:Error."}) << "no browser, no prompt";
     ASSERT_EQ(dialogs->messages.size(), 1u);
-    EXPECT_EQ(dialogs->messages[0].text,
-              "Sign-in to Microsoft Calendar is not configured. Merivane comes without an app registration of its "
-              "own: put yours in the file merivane.conf of the data folder. Missing settings: microsoft_app_id, "
-              "microsoft_secret.");
+    EXPECT_EQ(dialogs->messages[0].text, not_configured("Microsoft Calendar", "microsoft_app_id, microsoft_secret"));
+    EXPECT_EQ(token_requests(), 0u);
+    EXPECT_FALSE(persk::mao);
+    EXPECT_EQ(win->microsoftbutton->GetLabel(), "Log in to Microsoft Calendar.");
+}
+
+// Without `site` Microsoft would be sent the relative redirect address "microsoft_calendar.php",
+// which it refuses: the button names the setting instead of opening the browser.
+TEST_F(settings_microsoft, with_the_site_setting_empty_the_button_names_it_and_opens_no_browser) {
+    setenv("MERIVANE_SITE", "", 1);
+    build();
+    press(win->microsoftbutton);
+    EXPECT_EQ(dialogs->order, std::vector<std::string>{"message:Error."}) << "no browser, no prompt";
+    EXPECT_TRUE(dialogs->browsed.empty());
+    ASSERT_EQ(dialogs->messages.size(), 1u);
+    EXPECT_EQ(dialogs->messages[0].text, not_configured("Microsoft Calendar", "site"));
+    EXPECT_FALSE(persk::MC) << "no sign-in started";
     EXPECT_EQ(token_requests(), 0u);
     EXPECT_FALSE(persk::mao);
     EXPECT_EQ(win->microsoftbutton->GetLabel(), "Log in to Microsoft Calendar.");

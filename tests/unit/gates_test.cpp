@@ -115,4 +115,26 @@ TEST_F(gates, the_guard_follows_the_setting) {
     EXPECT_TRUE(persk::MC);
 }
 
+// A sign-in needs its client settings and the site of its redirect page; blank ones are missing.
+TEST_F(gates, the_settings_a_sign_in_misses_are_those_left_empty) {
+    using names = std::vector<std::string>;
+    EXPECT_EQ(dalvo::missing_google_settings(), names{});
+    EXPECT_EQ(dalvo::missing_microsoft_settings(), names{});
+    struct row {
+        const char* variable;
+        const char* value;
+        names google;
+        names microsoft;
+    };
+    for (const row& r : {row{"MERIVANE_SITE", "", {"site"}, {"site"}},
+                         row{"MERIVANE_SITE", " \t", {"site"}, {"site"}},
+                         row{"MERIVANE_GOOGLE_CLIENT_SECRET", "", {"google_client_secret"}, {}},
+                         row{"MERIVANE_MICROSOFT_APP_ID", " ", {}, {"microsoft_app_id"}}}) {
+        SetUp();
+        setenv(r.variable, r.value, 1);
+        EXPECT_EQ(dalvo::missing_google_settings(), r.google) << r.variable << "=\"" << r.value << "\"";
+        EXPECT_EQ(dalvo::missing_microsoft_settings(), r.microsoft) << r.variable << "=\"" << r.value << "\"";
+    }
+}
+
 }  // namespace

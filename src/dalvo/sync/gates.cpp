@@ -35,11 +35,15 @@ std::vector<std::string> empty_settings(std::initializer_list<const char*> keys)
 
 }  // namespace
 
+// `site` names the web site of the redirect pages: without it the service is sent a relative
+// redirect address, which it refuses.
 std::vector<std::string> missing_google_settings() {
-    return empty_settings({"google_client_id", "google_client_secret"});
+    return empty_settings({"google_client_id", "google_client_secret", "site"});
 }
 
-std::vector<std::string> missing_microsoft_settings() { return empty_settings({"microsoft_app_id", "microsoft_secret"}); }
+std::vector<std::string> missing_microsoft_settings() {
+    return empty_settings({"microsoft_app_id", "microsoft_secret", "site"});
+}
 
 std::optional<long long> guard_number() {
     const std::string text = platform::config::get("token");

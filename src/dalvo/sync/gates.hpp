@@ -21,9 +21,9 @@ void agg();
 // persk::gcc (application id, second secret). Otherwise nothing changes and nothing is reported.
 void lag();
 
-// The settings without which that sign-in cannot work, among `google_client_id` and
-// `google_client_secret`, or `microsoft_app_id` and `microsoft_secret`: those that are empty.
-// Merivane ships no app registration of its own.
+// The settings without which that sign-in cannot work, among `google_client_id`,
+// `google_client_secret` and `site`, or `microsoft_app_id`, `microsoft_secret` and `site`: those
+// that are empty. Merivane ships no app registration and no redirect site of its own.
 std::vector<std::string> missing_google_settings();
 std::vector<std::string> missing_microsoft_settings();
 
