@@ -9,7 +9,8 @@
 
 namespace {
 
-int shared_value = 0;
+// Volatile: never read, its writes would otherwise be left out.
+volatile int shared_value = 0;
 // Only makes the other thread's write come first; relaxed, it orders nothing for the checker.
 std::atomic<bool> other_wrote{false};
 std::thread other;
