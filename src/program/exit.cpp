@@ -1,5 +1,6 @@
 // The one way the program ends.
 #include "platform/http.hpp"
+#include "platform/instance_lock.hpp"
 #include "program/end.hpp"
 #include "program/mywin.hpp"
 #include "program/workers.hpp"
@@ -11,6 +12,8 @@ void Mywin::bind_exit(wxButton* button) {
 void Mywin::endit() {
     if (ending_) return;  // a second close or "Exit!" during the end starts no second save
     ending_ = true;
+    // A start made from now on waits for this end, then runs, rather than waking a copy that ends.
+    platform::instance_lock::mark_ending();
     timer.Stop();
     timer2.Stop();
     // No service holds the end: requests in progress are cut off and no new one starts. A pull

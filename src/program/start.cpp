@@ -20,6 +20,7 @@
 #include "program/end.hpp"
 #include "program/mywin.hpp"
 #include "program/save_warning.hpp"
+#include "program/single_copy.hpp"
 #include "program/workers.hpp"
 
 namespace program {
@@ -30,17 +31,6 @@ class merivane_app : public wxApp {
 public:
     bool OnInit() override { return true; }
 };
-
-// The running copy's lock in the data folder; it is never removed, so every start locks the same file.
-std::filesystem::path lock_file(const std::filesystem::path& folder) { return folder / "merivane.lock"; }
-
-// The wake-up request: the copy that runs shows itself at its next tick.
-bool ask_to_show(const std::filesystem::path& folder) {
-    std::ofstream request(folder / "open.pid", std::ios::binary | std::ios::trunc);
-    request << "hello";
-    request.close();
-    return static_cast<bool>(request);
-}
 
 // Without the lock file to go by: whether pid.pid names another running copy of Merivane. A
 // process that merely has the stored id (ids are reused) is no copy of ours.
@@ -63,20 +53,24 @@ bool pid_file_names_another_copy(const std::filesystem::path& folder) {
 
 // When another copy runs on this data folder: asks it to show itself. The first start to take the
 // folder's lock runs and keeps it until its end; a start that finds it taken is the second copy,
-// however close together the two began. pid.pid still names the running copy for whoever reads it.
+// however close together the two began. A copy that is ending (saving at "Exit!") is waited for,
+// and this start then runs. pid.pid still names the running copy for whoever reads it.
 bool another_copy_runs(const std::filesystem::path& folder) {
-    switch (platform::instance_lock::take(lock_file(folder))) {
+    const auto log = platform::log::get("program");
+    platform::instance_lock::ending_wait wait;
+    wait.on_wait = [&log] { log->info("the copy that runs on this data folder is ending; waiting for its end"); };
+    switch (platform::instance_lock::take(program::single_copy::lock_files(folder), wait)) {
         case platform::instance_lock::outcome::taken:
             return false;
         case platform::instance_lock::outcome::held_elsewhere:
             // The copy that holds it runs whether or not it can be woken: a second one must not.
-            if (!ask_to_show(folder))
-                platform::log::get("program")->warn("another copy runs, and open.pid cannot be written to wake it");
+            if (!program::single_copy::ask_to_show(folder))
+                log->warn("another copy runs, and no wake-up request can be written to wake it");
             return true;
         case platform::instance_lock::outcome::unavailable:
             break;
     }
-    return pid_file_names_another_copy(folder) && ask_to_show(folder);
+    return pid_file_names_another_copy(folder) && program::single_copy::ask_to_show(folder);
 }
 
 // Without a main clock the machine's zone becomes the main and only clock. A stored main clock

@@ -14,6 +14,7 @@
 #include "platform/memory.hpp"
 #include "program/field_write.hpp"
 #include "program/mywin.hpp"
+#include "program/single_copy.hpp"
 #include "program/workers.hpp"
 
 namespace {
@@ -194,11 +195,14 @@ void Mywin::refresh_lists_if_changed(const platform::tz::local_time& reading) {
 }
 
 void Mywin::wake_up() {
-    std::error_code error;
-    const std::filesystem::path request = std::filesystem::path(persk::path) / "open.pid";
-    if (!std::filesystem::exists(request, error)) return;
-    // Removed first: a request that cannot be removed shows nothing and is met again next pass.
-    if (!std::filesystem::remove(request, error) || error) return;
+    bool asked = false;
+    for (const std::filesystem::path& request : program::single_copy::wake_requests(persk::path)) {
+        std::error_code error;
+        if (!std::filesystem::exists(request, error)) continue;
+        // Removed first: a request that cannot be removed shows nothing and is met again next pass.
+        if (std::filesystem::remove(request, error) && !error) asked = true;
+    }
+    if (!asked) return;
     try {
         // Left on the Main Screen alone, the window is only shown again: the focus comes back to
         // where it was as the window becomes active, and a screen reader names the window first.

@@ -1,6 +1,7 @@
 // "Import ICS." and "Export to ICS." on the Calendar screen.
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <thread>
 
 #include <sys/stat.h>
@@ -189,6 +190,47 @@ TEST_F(calendar_ics, a_folder_that_cannot_be_written_says_so) {
     export_to(taken.string());
     expect_one_message("Calendar could not be exported.");
     EXPECT_TRUE(fs::is_directory(taken / "Exported from Merivane.ics"));
+}
+
+// Far years go out and come back as they are: the import of our own export takes every event.
+TEST_F(calendar_ics, events_of_far_years_export_and_import_back) {
+    const struct {
+        int year, month, day, hour, minute;
+        const char* start_line;
+    } cases[] = {
+        {1600, 3, 1, 8, 15, "DTSTART:16000301T081500"},
+        {2300, 6, 30, 12, 0, "DTSTART:23000630T120000"},
+        {2500, 2, 28, 23, 59, "DTSTART:25000228T235900"},
+        {3001, 1, 1, 0, 0, "DTSTART:30010101T000000"},
+        {9999, 12, 31, 23, 59, "DTSTART:99991231T235900"},
+    };
+    for (const auto& c : cases) add_event(c.year, c.month, c.day, c.hour, c.minute, "Year " + std::to_string(c.year));
+    const auto exported = store();
+    const fs::path out = home.path("far years");
+    fs::create_directories(out);
+    export_to(out.string());
+    expect_one_message("Calendar exported successfully!");
+
+    std::ifstream file(out / "Exported from Merivane.ics", std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    for (const auto& c : cases)
+        EXPECT_NE(text.find(std::string(c.start_line) + "\r\n"), std::string::npos) << c.start_line;
+    EXPECT_EQ(text.find("00000000T"), std::string::npos);
+
+    {
+        std::lock_guard lock(persk::events_mutex);
+        persk::events.clear();
+    }
+    import_file((out / "Exported from Merivane.ics").string());
+    expect_one_message("5 events imported.");
+    const auto back = store();
+    ASSERT_EQ(back.size(), std::size(cases));
+    for (std::size_t i = 0; i < back.size(); ++i) {
+        EXPECT_EQ(back[i].text, exported[i].text);
+        EXPECT_EQ(std::vector<int>({back[i].year, back[i].month, back[i].day, back[i].hour, back[i].minute}),
+                  std::vector<int>({cases[i].year, cases[i].month, cases[i].day, cases[i].hour, cases[i].minute}))
+            << cases[i].start_line;
+    }
 }
 
 }  // namespace

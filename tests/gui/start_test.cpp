@@ -2,14 +2,17 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <random>
 #include <sstream>
+#include <thread>
 
 #include "dalvo/codec.hpp"
 #include "dalvo/dates.hpp"
@@ -23,6 +26,7 @@
 #include "platform/timezones.hpp"
 #include "program/end.hpp"
 #include "program/mywin.hpp"
+#include "program/single_copy.hpp"
 #include "program/start.hpp"
 #include "program/workers.hpp"
 
@@ -92,17 +96,30 @@ TEST_F(start, a_pid_file_that_names_no_copy_of_merivane_does_not_stop_the_start)
     }
 }
 
-// Another process that holds the data folder's lock, as a running copy does, until it is killed.
+// Another process that holds the data folder's lock, as a copy does while it runs, or while it
+// ends (bytes 0 and 1 held, or byte 0 alone), until it is killed.
 class lock_holder {
 public:
-    explicit lock_holder(const fs::path& lock_file) {
+    enum class state { running, ending };
+    explicit lock_holder(const fs::path& lock_file, state now = state::running) {
         int ready[2];
         if (::pipe(ready) != 0) return;
         pid_ = ::fork();
         if (pid_ == 0) {
             // Only calls that are safe in the child of a process with threads.
             const int fd = ::open(lock_file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-            const char answer = fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0 ? 'y' : 'n';
+            struct flock range {};
+            range.l_type = F_WRLCK;
+            range.l_whence = SEEK_SET;
+            range.l_len = 2;
+            bool held = fd >= 0 && ::fcntl(fd, F_OFD_SETLK, &range) == 0;
+            if (held && now == state::ending) {
+                range.l_type = F_UNLCK;
+                range.l_start = 1;
+                range.l_len = 1;
+                held = ::fcntl(fd, F_OFD_SETLK, &range) == 0;
+            }
+            const char answer = held ? 'y' : 'n';
             (void)!::write(ready[1], &answer, 1);
             while (true) ::pause();
         }
@@ -124,6 +141,21 @@ private:
     pid_t pid_ = -1;
     bool held_ = false;
 };
+
+// Whether a process waits for a lock on `file` now, as the kernel lists the locks.
+bool someone_waits_for(const fs::path& file) {
+    struct stat about {};
+    if (::stat(file.c_str(), &about) != 0) return false;
+    std::ifstream locks("/proc/locks");
+    const std::string inode = ":" + std::to_string(about.st_ino);
+    for (std::string line; std::getline(locks, line);) {
+        if (line.find("->") == std::string::npos) continue;
+        std::istringstream fields(line);
+        for (std::string field; fields >> field;)
+            if (field.size() > inode.size() && field.ends_with(inode)) return true;
+    }
+    return false;
+}
 
 TEST_F(start, a_copy_that_holds_the_folder_is_woken_and_once_killed_stops_nothing) {
     fs::create_directories(per_user());
@@ -149,6 +181,65 @@ TEST_F(start, a_copy_that_holds_the_folder_is_woken_and_once_killed_stops_nothin
     end();
     lock_holder after_the_end(per_user() / "merivane.lock");
     EXPECT_TRUE(after_the_end.held());
+}
+
+TEST_F(start, a_start_during_the_end_of_a_copy_waits_for_that_end_and_then_runs) {
+    fs::create_directories(per_user());
+    lock_holder ending(per_user() / "merivane.lock", lock_holder::state::ending);
+    ASSERT_TRUE(ending.held());
+    // The copy's save ends once the start waits on its lock.
+    std::atomic<bool> ended_while_waited{false};
+    std::thread end_of_save([&] {
+        while (!someone_waits_for(per_user() / "merivane.lock")) std::this_thread::yield();
+        ended_while_waited = true;
+        ending.kill();
+    });
+    ASSERT_NE(begin_with({"merivane"}), nullptr);
+    end_of_save.join();
+    EXPECT_TRUE(ended_while_waited);
+    EXPECT_TRUE(window->IsShown());
+    EXPECT_FALSE(fs::exists(per_user() / "open.pid"));
+    EXPECT_EQ(read_text(per_user() / "pid.pid"), std::to_string(platform::process::current_pid()));
+    // Ending in turn, this run makes a later start wait, and lets it run once every file is saved.
+    window->save_work = [] {};
+    window->endit();
+    lock_holder during_the_end(per_user() / "merivane.lock", lock_holder::state::running);
+    EXPECT_FALSE(during_the_end.held());
+    during_the_end.kill();
+    program::finish(window);
+    window = nullptr;
+    lock_holder after_the_end(per_user() / "merivane.lock");
+    EXPECT_TRUE(after_the_end.held());
+}
+
+// No file can be made under the names the folder's lock and wake-up request take (as in a
+// read-only folder): the lock and the request are kept in the user's runtime folder instead.
+TEST_F(start, where_the_folder_takes_no_lock_the_copy_is_still_one_and_still_woken) {
+    fs::create_directories(per_user() / "merivane.lock");
+    fs::create_directories(per_user() / "open.pid");
+    const std::vector<fs::path> lock_files = program::single_copy::lock_files(per_user());
+    ASSERT_EQ(lock_files.size(), 2u);
+    const std::vector<fs::path> requests = program::single_copy::wake_requests(per_user());
+    ASSERT_EQ(requests.size(), 2u);
+    std::error_code error;
+    fs::remove(requests[1], error);
+
+    lock_holder running(lock_files[1]);
+    ASSERT_TRUE(running.held());
+    EXPECT_EQ(begin_with({"merivane"}), nullptr);
+    EXPECT_EQ(read_text(requests[1]), "hello");
+
+    // The copy that runs takes the request and shows itself.
+    running.kill();
+    ASSERT_NE(begin_with({"merivane", "hidden"}), nullptr);
+    EXPECT_FALSE(window->IsShown());
+    lock_holder second(lock_files[1]);
+    EXPECT_FALSE(second.held());
+    second.kill();
+    window->tick_pass();
+    EXPECT_FALSE(fs::exists(requests[1]));
+    EXPECT_TRUE(window->IsShown());
+    EXPECT_EQ(persk::which, "Main Screen.");
 }
 
 TEST_F(start, the_end_removes_our_pid_file_but_not_a_later_copys) {

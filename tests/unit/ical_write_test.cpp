@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "dalvo/ical_export.hpp"
 #include "dalvo/ical_read.hpp"
 #include "dalvo/ical_write.hpp"
 
@@ -132,6 +133,64 @@ TEST(ical_write, text_that_is_not_utf8_is_written_as_utf8) {
     const auto events = dalvo::ical::read_events(text);
     ASSERT_EQ(events.size(), 1u);
     EXPECT_EQ(events[0].summary, "Caf\xEF\xBF\xBD");
+}
+
+// Every year the store keeps is written as it is, also past 3000, and reads back unchanged.
+TEST(ical_write, starts_of_every_stored_year_are_written_and_read_back) {
+    const struct {
+        int year, month, day, hour, minute;
+        const char* line;
+    } cases[] = {
+        {1, 1, 1, 0, 0, "DTSTART:00010101T000000"},
+        {999, 12, 31, 23, 59, "DTSTART:09991231T235900"},
+        {1600, 2, 29, 12, 30, "DTSTART:16000229T123000"},
+        {2300, 7, 4, 9, 5, "DTSTART:23000704T090500"},
+        {2500, 1, 31, 18, 0, "DTSTART:25000131T180000"},
+        {3000, 12, 31, 23, 59, "DTSTART:30001231T235900"},
+        {3001, 1, 1, 0, 0, "DTSTART:30010101T000000"},
+        {4000, 2, 29, 6, 7, "DTSTART:40000229T060700"},
+        {9999, 12, 31, 23, 59, "DTSTART:99991231T235900"},
+    };
+    std::vector<persk::event_record> records;
+    std::vector<std::string> expected;
+    for (const auto& c : cases) {
+        records.push_back(record(c.year, c.month, c.day, c.hour, c.minute, "Year " + std::to_string(c.year)));
+        expected.push_back(c.line);
+    }
+    const std::string text = dalvo::ical::write_events(records);
+    EXPECT_EQ(with_prefix(lines_of(text), "DTSTART"), expected);
+    EXPECT_NO_THROW(dalvo::ical::check_written(text, records));
+    const auto events = dalvo::ical::read_events(text);
+    ASSERT_EQ(events.size(), records.size());
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        const auto& r = records[i];
+        const auto& e = events[i];
+        EXPECT_EQ(std::vector<int>({e.year, e.month, e.day, e.hour, e.minute}),
+                  std::vector<int>({r.year, r.month, r.day, r.hour, r.minute}))
+            << expected[i];
+        EXPECT_EQ(e.summary, r.text);
+    }
+}
+
+// A calendar text that does not give back each record's start is never taken as written.
+TEST(ical_write, a_text_that_does_not_read_back_is_refused) {
+    const std::vector<persk::event_record> records{record(2027, 3, 5, 9, 7, "Dentist"),
+                                                   record(3001, 1, 1, 0, 0, "Far")};
+    const std::string good = dalvo::ical::write_events(records);
+    EXPECT_NO_THROW(dalvo::ical::check_written(good, records));
+
+    std::string zeros = good;
+    const std::size_t at = zeros.find("DTSTART:30010101T000000");
+    ASSERT_NE(at, std::string::npos);
+    zeros.replace(at, 23, "DTSTART:00000000T000000");
+    EXPECT_ANY_THROW(dalvo::ical::check_written(zeros, records));
+
+    std::string moved = good;
+    moved.replace(moved.find("DTSTART:20270305T090700"), 23, "DTSTART:20270305T090800");
+    EXPECT_ANY_THROW(dalvo::ical::check_written(moved, records));
+
+    EXPECT_ANY_THROW(dalvo::ical::check_written(dalvo::ical::write_events({records[0]}), records));
+    EXPECT_ANY_THROW(dalvo::ical::check_written("not a calendar", records));
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <memory>
 #include <random>
+#include <stdexcept>
 
 #include <libical/ical.h>
 
@@ -34,24 +35,26 @@ private:
     std::mt19937_64 bits_;
 };
 
-icaltimetype start_of(const persk::event_record& r) {
-    icaltimetype t = icaltime_null_time();
-    t.year = r.year;
-    t.month = r.month;
-    t.day = r.day;
-    t.hour = r.hour;
-    t.minute = r.minute;
-    t.second = 0;
-    t.is_date = 0;
-    return t;  // no zone: a floating time, read back unchanged
+// The start without a zone (seconds 0), a floating time that reads back unchanged. libical's
+// own date-time setter writes every year after 3000 as zeros, while the text form holds the years
+// 1 to 9999 the store keeps: the value is made from its text.
+icalproperty* start_of(const persk::event_record& r) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%04d%02d%02dT%02d%02d00", r.year, r.month, r.day, r.hour, r.minute);
+    icalvalue* value = icalvalue_new_from_string(ICAL_DATETIME_VALUE, text);
+    if (!value) throw std::runtime_error(std::string("an event's start cannot be written: ") + text);
+    icalproperty* start = icalproperty_new(ICAL_DTSTART_PROPERTY);
+    icalproperty_set_value(start, value);
+    return start;
 }
 
 icalcomponent* event_of(const persk::event_record& r, const icaltimetype& stamp, uid_maker& uids) {
     const std::string title = valid_utf8(r.text);
+    icalproperty* start = start_of(r);  // first: it may throw, before anything needs freeing
     icalcomponent* event = icalcomponent_new(ICAL_VEVENT_COMPONENT);
     icalcomponent_add_property(event, icalproperty_new_uid(uids.next().c_str()));
     icalcomponent_add_property(event, icalproperty_new_dtstamp(stamp));
-    icalcomponent_add_property(event, icalproperty_new_dtstart(start_of(r)));
+    icalcomponent_add_property(event, start);
     icalcomponent_add_property(event, icalproperty_new_summary(title.c_str()));
     icalcomponent_add_property(event, icalproperty_new_description(title.c_str()));
     for (const persk::attendee_entry& attendee : r.attenders) {
