@@ -32,7 +32,8 @@ void report_list::EnsureVisible(long index) {
 void report_list::on_view_mapped(void*, void* self) {
     auto* list = static_cast<report_list*>(self);
     // Shown again: its rows may have changed while it was hidden, and the focused row goes on
-    // screen with it.
+    // screen with it (or the row asked for while it was hidden).
+    if (!list->scroll_pending_) list->wanted_in_view_ = -1;
     list->scroll_pending_ = true;
     list->keep_in_view();
 }
@@ -43,6 +44,7 @@ void report_list::on_view_sized(void*, void* allocation, void* self) {
     const int height = static_cast<GdkRectangle*>(allocation)->height;
     if (height != list->sized_height_) {
         list->sized_height_ = height;
+        if (!list->scroll_pending_) list->wanted_in_view_ = -1;
         list->scroll_pending_ = true;
     }
     list->keep_in_view();
@@ -60,8 +62,9 @@ void report_list::keep_in_view() {
     if (!gtk_widget_get_mapped(tree) || sized_height_ <= 1) return;
     scroll_pending_ = false;
     const long count = GetItemCount();
-    long row = GetFocusedItem();
-    if (row < 0) row = wanted_in_view_;
+    // The row asked for, else the focused one.
+    const long row = wanted_in_view_ >= 0 && wanted_in_view_ < count ? wanted_in_view_ : GetFocusedItem();
+    wanted_in_view_ = -1;
     if (row < 0 || row >= count || GetColumnCount() == 0) return;
     // Straight to GTK: wx repeats the scroll at the next idle time, when the rows may be gone,
     // and GTK rejects a scroll in an empty list. The row's place is given exactly: where it is,
