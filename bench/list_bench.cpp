@@ -1,9 +1,10 @@
 // What filling a list costs, up to its rows being drawn on the screen: the Events screen's views
 // list switched to Category View and back with every stored event in one category, the minute's
-// refresh of that view, and a lone list filled and refilled with 1,000 to 100,000 rows, beside
-// wx's own list store (wxDataViewListCtrl, on which the list class used to keep its rows: its fill
-// is quadratic). Run by hand under a display and a session bus, so that the accessibility bridge
-// is loaded as it is for a screen reader's user:
+// refresh of that view, the Calendar's day view opened on a day of up to 99,994 events, and a lone
+// list filled and refilled with 1,000 to 100,000 rows, beside wx's own list store
+// (wxDataViewListCtrl, on which the list class used to keep its rows: its fill is quadratic). Run
+// by hand under a display and a session bus, so that the accessibility bridge is loaded as it is
+// for a screen reader's user:
 //   xvfb-run -a dbus-run-session -- build/bin/list_bench
 #include <benchmark/benchmark.h>
 
@@ -229,8 +230,65 @@ void refill_one_row(benchmark::State& state) {
     }
 }
 
+// The real main window on the Calendar screen, with `count` stored events on one day, that day
+// chosen in its years, months and days lists.
+struct full_day_window {
+    explicit full_day_window(int count) {
+        std::vector<persk::event_record> events(static_cast<std::size_t>(count));
+        for (int n = 0; n < count; ++n) {
+            persk::event_record& record = events[static_cast<std::size_t>(n)];
+            record.year = 2100;
+            record.month = 1;
+            record.day = 15;
+            record.hour = n % 24;
+            record.minute = (n * 7) % 60;
+            record.category = "Work";
+            record.alarmtype = "None.";
+            record.text = "Event " + std::to_string(n);
+        }
+        {
+            std::lock_guard lock(persk::events_mutex);
+            persk::events = std::move(events);
+        }
+        Mywin& w = *shown.window;
+        w.fix_events_work = [] {};
+        w.changescreen(persk::fake_event("Calendar."));
+        w.Show();
+        w.changeyear(persk::fake_event("2100"));
+        w.months->Focus(0);
+        w.months->Select(0);
+        w.days->Focus(14);
+        w.days->Select(14);
+        settle();
+    }
+    ~full_day_window() {
+        std::lock_guard lock(persk::events_mutex);
+        persk::events.clear();
+    }
+    bench::bench_window shown;
+};
+
+// Opening the day view of a day that holds `count` events, timed up to its rows being drawn.
+void open_day_view(benchmark::State& state) {
+    full_day_window screen(static_cast<int>(state.range(0)));
+    Mywin& w = *screen.shown.window;
+    for (auto _ : state) {
+        w.view_events(0);
+        watch_draws(w.a);
+        until_drawn();
+        state.PauseTiming();
+        state.counters["rows"] = static_cast<double>(w.a->GetItemCount());
+        w.close_day_panel();
+        persk::which.reset();
+        w.changescreen(persk::fake_event("Calendar."));
+        settle();
+        state.ResumeTiming();
+    }
+}
+
 BENCHMARK(switch_to_category_view)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(switch_to_date_view)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(open_day_view)->Arg(1000)->Arg(10000)->Arg(99994)->Unit(benchmark::kMillisecond);
 BENCHMARK(refresh_category_view)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(refill_every_row)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(refill_one_row)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);

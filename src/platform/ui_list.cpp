@@ -123,7 +123,9 @@ void after_grab_focus(GtkWidget*, report_list* list) {
 }  // namespace
 
 report_list::report_list(wxWindow* parent, wxWindowID id, long, const wxString& name)
-    : wxDataViewCtrl(parent, id, wxDefaultPosition, wxDefaultSize, wxDV_SINGLE), rows_(new list_rows) {
+    : wxDataViewCtrl(parent, id, wxDefaultPosition, wxDefaultSize, wxDV_SINGLE),
+      rows_(new list_rows),
+      widths_([this](const std::string& text) { return drawn_width(text); }) {
     AssociateModel(rows_);
     rows_->DecRef();  // the control holds it now
     SetName(name);
@@ -142,6 +144,7 @@ report_list::report_list(wxWindow* parent, wxWindowID id, long, const wxString& 
     g_signal_connect(tree, "grab-focus", G_CALLBACK(on_grab_focus), this);
     g_signal_connect_after(tree, "grab-focus", G_CALLBACK(after_grab_focus), this);
 #endif
+    watch_view();
 }
 
 void report_list::on_focus(wxFocusEvent& event) {
@@ -194,35 +197,12 @@ long report_list::InsertColumn(long, const wxString& heading) {
     // A fixed width (fitted at idle time) and rows of the first row's height: GTK then measures
     // no row, which for a long list takes longer than filling it.
     AppendTextColumn(heading, col, wxDATAVIEW_CELL_INERT, FromDIP(120));
+    draw_rows_on_one_line(col);
 #ifdef __WXGTK__
     gtk_tree_view_set_fixed_height_mode(GTK_TREE_VIEW(GtkGetTreeView()), TRUE);
 #endif
     width_stale_ = true;
     return static_cast<long>(col);
-}
-
-void report_list::fit_column_width() {
-    width_stale_ = false;
-    if (GetColumnCount() == 0) return;
-    // The widest row is among the longest ones; only those few are measured.
-    constexpr std::size_t measured = 16;
-    std::vector<const std::string*> longest;
-    const auto longer = [](const std::string* a, const std::string* b) { return a->size() > b->size(); };
-    for (const std::string& text : rows_->texts) {
-        if (longest.size() < measured) {
-            longest.push_back(&text);
-            std::push_heap(longest.begin(), longest.end(), longer);
-        } else if (text.size() > longest.front()->size()) {
-            std::pop_heap(longest.begin(), longest.end(), longer);
-            longest.back() = &text;
-            std::push_heap(longest.begin(), longest.end(), longer);
-        }
-    }
-    wxDataViewColumn* column = GetColumn(0);
-    int width = GetTextExtent(column->GetTitle()).x;
-    for (const std::string* text : longest) width = std::max(width, GetTextExtent(wxString::FromUTF8(*text)).x);
-    width += FromDIP(32);  // the cell's and the heading's padding
-    if (column->GetWidth() != width) column->SetWidth(width);
 }
 
 bool report_list::DeleteAllColumns() {
@@ -352,20 +332,6 @@ void report_list::move_cursor(long index) {
         set_cursor_row(*this, index);
     }
     keep_selection_on_focus(*this, false);
-}
-
-void report_list::EnsureVisible(long index) {
-    if (index < 0 || index >= GetItemCount()) return;
-#ifdef __WXGTK__
-    // Straight to GTK: wx repeats the scroll at the next idle time, when the rows may be gone,
-    // and GTK rejects a scroll in an empty list. GTK's own wait for a list not yet shown holds a
-    // row reference, which a removed row clears.
-    GtkTreePath* path = gtk_tree_path_new_from_indices(static_cast<int>(index), -1);
-    gtk_tree_view_scroll_to_cell(GTK_TREE_VIEW(GtkGetTreeView()), path, nullptr, FALSE, 0, 0);
-    gtk_tree_path_free(path);
-#else
-    wxDataViewCtrl::EnsureVisible(RowToItem(index));
-#endif
 }
 
 void report_list::Select(long index, bool on) {

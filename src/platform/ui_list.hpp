@@ -13,6 +13,8 @@
 #include <wx/dataview.h>
 #include <wx/event.h>
 
+#include "platform/list_row_text.hpp"
+
 namespace platform {
 
 // A list event as the screens use it: the row it concerns and that row's text.
@@ -90,6 +92,9 @@ public:
     // The focused row, -1 when none. Focus() scrolls it into view and makes it the selected row.
     long GetFocusedItem() const;
     void Focus(long index);
+    // Scrolls the row into view below the heading, at once when the list is on screen, else as
+    // soon as it is shown and laid out; the focused row is kept in view whenever the list shows
+    // again or changes height.
     void EnsureVisible(long index);
 
     // Select() focuses the row and reports it (the event) unless it was the row last reported.
@@ -111,10 +116,28 @@ private:
     void report_new_selections();
     void move_cursor(long index);
     void raise(wxEventType type, long index, int key_code = 0, int modifiers = 0);
-    // The column as wide as the widest row, measured on the longest few.
+    // How rows are drawn (ui_list_drawing.cpp): each on one line, a line break drawn as a space
+    // while a screen reader still reads it, and the column as wide as the widest row drawn,
+    // measured on the few rows estimated widest.
+    void draw_rows_on_one_line(unsigned col);
     void fit_column_width();
+    int drawn_width(const std::string& text);
+    static void on_cell_text_set(void* area, void* model, void* iter, int is_expander, int is_expanded, void* self);
+
+    // Keeping the focused row in view (ui_list_view.cpp). GTK works a scroll out from the view's
+    // present size: asked while the list is hidden or not yet laid out, it puts the row out of
+    // sight. The scroll is made once GTK has shown the view and given it its height.
+    void watch_view();
+    void keep_in_view();
+    static void on_view_mapped(void* view, void* self);
+    static void on_view_sized(void* view, void* allocation, void* self);
 
     list_rows* rows_;
+    text_widths widths_;
+    int space_width_ = -1;  // in Pango units
+    long wanted_in_view_ = -1;
+    bool scroll_pending_ = false;
+    int sized_height_ = -1;
     bool width_stale_ = false;
     // The row last reported selected, the one the screens act on; -1 when none.
     long reported_ = -1;

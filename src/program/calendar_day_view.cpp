@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <charconv>
 #include <mutex>
+#include <utility>
 
 #include "dalvo/day_events.hpp"
 #include "program/calendar_rows.hpp"
@@ -54,7 +55,8 @@ void Mywin::view_events(int) {
     apanel->SetBackgroundColour("white");
     a = new platform::report_list(apanel, -1, 0, "Events.");
     a->InsertColumn(0, "Events.");
-    for (std::size_t row = 0; row < lines.size(); ++row) a->InsertItem(static_cast<long>(row), program::wx(lines[row]));
+    // In one step: a day may hold tens of thousands of events.
+    a->ReplaceAllItems(std::move(lines));
     if (a->GetItemCount() > 0) {
         a->Focus(0);
         a->Select(0);

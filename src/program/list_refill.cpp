@@ -77,6 +77,8 @@ bool refill(platform::report_list& list, std::vector<std::string> rows, bool kee
     // The focused row is the one selected row; it is reported unless it was already.
     const long now_focused = list.GetFocusedItem();
     if (now_focused >= 0) list.Select(now_focused);
+    // Rows put in or taken out above it move the focused row: it stays in sight.
+    if (changed && now_focused >= 0) list.EnsureVisible(now_focused);
     return changed;
 }
 
