@@ -13,6 +13,8 @@
 #include <wx/dataview.h>
 #include <wx/event.h>
 
+#include "platform/list_typing.hpp"
+
 namespace platform {
 
 // A list event as the screens use it: the row it concerns and that row's text.
@@ -59,6 +61,7 @@ public:
     // the selected one, so the two never differ. `style` is accepted for wxListCtrl's sake.
     report_list(wxWindow* parent, wxWindowID id = wxID_ANY, long style = 0,
                 const wxString& name = "listCtrl");
+    ~report_list() override;
 
     // The window name is the list's accessible name as well.
     void SetName(const wxString& name) override;
@@ -106,9 +109,16 @@ private:
     void on_activated(wxDataViewEvent& event);
     void on_item_context_menu(wxDataViewEvent& event);
     void on_key_down(wxKeyEvent& event);
+    // A typed character moves to the next row that starts with the typed text.
+    void on_char(wxKeyEvent& event);
     void on_focus(wxFocusEvent& event);
+    // GTK moved its cursor itself (a key, a click, a screen reader).
+    void on_toolkit_cursor_changed();
     // Raises the row-selected event for the selected row unless it was the one reported last.
     void report_new_selections();
+    // The same once the toolkit's own handling of a key or click has returned: what the screens
+    // do on a selection may replace the rows that handling is still working on.
+    void report_after_toolkit();
     void move_cursor(long index);
     void raise(wxEventType type, long index, int key_code = 0, int modifiers = 0);
     // The column as wide as the widest row, measured on the longest few.
@@ -118,6 +128,9 @@ private:
     bool width_stale_ = false;
     // The row last reported selected, the one the screens act on; -1 when none.
     long reported_ = -1;
+    // The pending report_after_toolkit(), 0 when none.
+    unsigned report_source_ = 0;
+    typed_prefix typed_;
 };
 
 }  // namespace platform
