@@ -41,7 +41,9 @@ private:
     int modifiers_ = 0;
 };
 
-// A row became selected (raised for selections made by code as well, as wxListCtrl does).
+// A row became selected (raised for selections made by code as well, as wxListCtrl does). A row
+// chosen by a key, a click or a screen reader is reported once the toolkit has handled that
+// input, before the next one: handlers may replace the list's rows.
 wxDECLARE_EVENT(LIST_ROW_SELECTED, list_event);
 // A row was activated: Enter or a double click.
 wxDECLARE_EVENT(LIST_ROW_ACTIVATED, list_event);
@@ -56,9 +58,10 @@ class list_rows;
 class report_list : public wxDataViewCtrl {
 public:
     // Exactly one row is selected while the list has a focused row, and it is that row, whatever
-    // moved the focus: keys (Ctrl+arrows too), clicks (Ctrl+click too) or a screen reader. Ctrl+A
-    // and Ctrl+Space change nothing. A screen reader reads the focused row and the screens act on
-    // the selected one, so the two never differ. `style` is accepted for wxListCtrl's sake.
+    // moved the focus: keys (Ctrl+arrows too), typed text, clicks (Ctrl+click too) or a screen
+    // reader. Ctrl+A and Ctrl+Space change nothing. A screen reader reads the focused row and the
+    // screens act on the selected one, so the two never differ. `style` is accepted for
+    // wxListCtrl's sake.
     report_list(wxWindow* parent, wxWindowID id = wxID_ANY, long style = 0,
                 const wxString& name = "listCtrl");
     ~report_list() override;

@@ -366,7 +366,9 @@ TEST_F(calendar_keys, every_moving_key_in_the_months_and_days_moves_there_and_th
             EXPECT_TRUE(arrived()) << focused(list);
             expect_screen_holds(centre, focused_month());
             EXPECT_EQ(focused_year(), centre);
-            if (!in_months) EXPECT_EQ(focused_month(), 3);
+            if (!in_months) {
+                EXPECT_EQ(focused_month(), 3);
+            }
             EXPECT_EQ(wxWindow::FindFocus(), list);
         }
     }
