@@ -98,15 +98,11 @@ void keep_selection_on_focus(report_list& list, bool selection_leads) {
 }
 
 #ifdef __WXGTK__
-// A Ctrl+click, and whatever else moves GTK's cursor without the selection: the selection
-// follows the focus, and the screens hear of it as of any other choice.
-void on_cursor_changed(GtkTreeView*, report_list* list) {
-    if (by_code_depth) return;
-    if (quiet_list == list) {
-        keep_selection_on_focus(*list, false);
-    } else {
-        list->Select(list->GetFocusedItem());
-    }
+// Typed text moves the focus (the list's own typing), never into GTK's search box: with no
+// column to search, GTK opens none, not even for Ctrl+F.
+void no_search_box(GtkTreeView* tree) {
+    gtk_tree_view_set_enable_search(tree, FALSE);
+    gtk_tree_view_set_search_column(tree, -1);
 }
 
 void on_grab_focus(GtkWidget*, report_list* list) {
@@ -135,16 +131,33 @@ report_list::report_list(wxWindow* parent, wxWindowID id, long, const wxString& 
     Bind(wxEVT_DATAVIEW_ITEM_ACTIVATED, &report_list::on_activated, this);
     Bind(wxEVT_DATAVIEW_ITEM_CONTEXT_MENU, &report_list::on_item_context_menu, this);
     Bind(wxEVT_KEY_DOWN, &report_list::on_key_down, this);
+    Bind(wxEVT_CHAR, &report_list::on_char, this);
     Bind(wxEVT_SET_FOCUS, &report_list::on_focus, this);
 #ifdef __WXGTK__
     // GTK gives a list that takes the keyboard without a focused row its first row while it grabs
     // the focus. wx disconnects every handler whose data is the control before it is destroyed.
     GtkWidget* tree = GtkGetTreeView();
-    g_signal_connect(tree, "cursor-changed", G_CALLBACK(on_cursor_changed), this);
+    g_signal_connect(tree, "cursor-changed",
+                     G_CALLBACK(+[](GtkTreeView*, report_list* list) { list->on_toolkit_cursor_changed(); }), this);
     g_signal_connect(tree, "grab-focus", G_CALLBACK(on_grab_focus), this);
     g_signal_connect_after(tree, "grab-focus", G_CALLBACK(after_grab_focus), this);
+    no_search_box(GTK_TREE_VIEW(tree));
 #endif
     watch_view();
+}
+
+report_list::~report_list() {
+#ifdef __WXGTK__
+    if (report_source_) g_source_remove(report_source_);
+#endif
+}
+
+// A Ctrl+click, and whatever else moves GTK's cursor without the selection: the selection
+// follows the focus, and the screens hear of it as of any other choice.
+void report_list::on_toolkit_cursor_changed() {
+    if (by_code_depth) return;
+    keep_selection_on_focus(*this, false);
+    if (quiet_list != this) report_after_toolkit();
 }
 
 void report_list::on_focus(wxFocusEvent& event) {
@@ -200,6 +213,7 @@ long report_list::InsertColumn(long, const wxString& heading) {
     draw_rows_on_one_line(col);
 #ifdef __WXGTK__
     gtk_tree_view_set_fixed_height_mode(GTK_TREE_VIEW(GtkGetTreeView()), TRUE);
+    no_search_box(GTK_TREE_VIEW(GtkGetTreeView()));
 #endif
     width_stale_ = true;
     return static_cast<long>(col);
@@ -373,6 +387,25 @@ void report_list::report_new_selections() {
     raise(LIST_ROW_SELECTED, row);
 }
 
+void report_list::report_after_toolkit() {
+#ifdef __WXGTK__
+    // Before the next key or click is handled: every key is answered in turn, none is lost, and
+    // no delay is guessed.
+    if (report_source_) return;
+    report_source_ = g_idle_add_full(
+        G_PRIORITY_HIGH,
+        [](gpointer data) -> gboolean {
+            auto* list = static_cast<report_list*>(data);
+            list->report_source_ = 0;
+            if (!list->IsBeingDeleted()) list->report_new_selections();
+            return G_SOURCE_REMOVE;
+        },
+        this, nullptr);
+#else
+    report_new_selections();
+#endif
+}
+
 void report_list::raise(wxEventType type, long index, int key_code, int modifiers) {
     list_event event(type, GetId());
     event.SetEventObject(this);
@@ -387,7 +420,7 @@ void report_list::raise(wxEventType type, long index, int key_code, int modifier
 void report_list::on_selection_changed(wxDataViewEvent&) {
     if (by_code_depth) return;
     keep_selection_on_focus(*this, true);
-    if (quiet_list != this) report_new_selections();
+    if (quiet_list != this) report_after_toolkit();
 }
 
 void report_list::on_activated(wxDataViewEvent& event) {
@@ -432,6 +465,21 @@ void report_list::on_key_down(wxKeyEvent& key) {
         }
     }
     key.Skip();
+}
+
+void report_list::on_char(wxKeyEvent& key) {
+    const wxChar32 typed = key.GetUnicodeKey();
+    // Space, control characters and keys with Ctrl or Alt keep their usual effect.
+    if (typed == WXK_NONE || typed <= ' ' || typed == WXK_DELETE || (key.GetModifiers() & ~wxMOD_SHIFT) != 0) {
+        key.Skip();
+        return;
+    }
+    const auto& prefix = typed_.add(static_cast<char32_t>(typed), static_cast<std::uint32_t>(key.GetTimestamp()));
+    const long row = row_for_typed(rows_->texts, GetFocusedItem(), prefix);
+    if (row < 0) return;
+    // As an arrow key would: the row is focused, shown and reported.
+    Focus(row);
+    Select(row);
 }
 
 }  // namespace platform

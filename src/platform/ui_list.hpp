@@ -14,6 +14,7 @@
 #include <wx/event.h>
 
 #include "platform/list_row_text.hpp"
+#include "platform/list_typing.hpp"
 
 namespace platform {
 
@@ -41,7 +42,9 @@ private:
     int modifiers_ = 0;
 };
 
-// A row became selected (raised for selections made by code as well, as wxListCtrl does).
+// A row became selected (raised for selections made by code as well, as wxListCtrl does). A row
+// chosen by a key, a click or a screen reader is reported once the toolkit has handled that
+// input, before the next one: handlers may replace the list's rows.
 wxDECLARE_EVENT(LIST_ROW_SELECTED, list_event);
 // A row was activated: Enter or a double click.
 wxDECLARE_EVENT(LIST_ROW_ACTIVATED, list_event);
@@ -56,11 +59,13 @@ class list_rows;
 class report_list : public wxDataViewCtrl {
 public:
     // Exactly one row is selected while the list has a focused row, and it is that row, whatever
-    // moved the focus: keys (Ctrl+arrows too), clicks (Ctrl+click too) or a screen reader. Ctrl+A
-    // and Ctrl+Space change nothing. A screen reader reads the focused row and the screens act on
-    // the selected one, so the two never differ. `style` is accepted for wxListCtrl's sake.
+    // moved the focus: keys (Ctrl+arrows too), typed text, clicks (Ctrl+click too) or a screen
+    // reader. Ctrl+A and Ctrl+Space change nothing. A screen reader reads the focused row and the
+    // screens act on the selected one, so the two never differ. `style` is accepted for
+    // wxListCtrl's sake.
     report_list(wxWindow* parent, wxWindowID id = wxID_ANY, long style = 0,
                 const wxString& name = "listCtrl");
+    ~report_list() override;
 
     // The window name is the list's accessible name as well.
     void SetName(const wxString& name) override;
@@ -111,9 +116,16 @@ private:
     void on_activated(wxDataViewEvent& event);
     void on_item_context_menu(wxDataViewEvent& event);
     void on_key_down(wxKeyEvent& event);
+    // A typed character moves to the next row that starts with the typed text.
+    void on_char(wxKeyEvent& event);
     void on_focus(wxFocusEvent& event);
+    // GTK moved its cursor itself (a key, a click, a screen reader).
+    void on_toolkit_cursor_changed();
     // Raises the row-selected event for the selected row unless it was the one reported last.
     void report_new_selections();
+    // The same once the toolkit's own handling of a key or click has returned: what the screens
+    // do on a selection may replace the rows that handling is still working on.
+    void report_after_toolkit();
     void move_cursor(long index);
     void raise(wxEventType type, long index, int key_code = 0, int modifiers = 0);
     // How rows are drawn (ui_list_drawing.cpp): each on one line, a line break drawn as a space
@@ -141,6 +153,9 @@ private:
     bool width_stale_ = false;
     // The row last reported selected, the one the screens act on; -1 when none.
     long reported_ = -1;
+    // The pending report_after_toolkit(), 0 when none.
+    unsigned report_source_ = 0;
+    typed_prefix typed_;
 };
 
 }  // namespace platform

@@ -1,5 +1,6 @@
 // Every key a list takes, pressed for real in the screens' lists: afterwards the focused row is
 // the one selected row, and what the screen acts on is that row.
+#include <algorithm>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -252,6 +253,140 @@ TEST_F(list_keys, enter_in_the_days_opens_the_day_spoken_after_ctrl_arrows) {
         window->close_day_panel();
         pump(50);
     }
+}
+
+// The Calendar screen's three lists under every key that moves in a list. What the screen does
+// on a new year (the years re-centred on it, the days refilled) comes after the list has handled
+// the key, so the key keeps its usual effect and the toolkit never works on rows that are gone.
+struct move_key {
+    const char* name;
+    int key;
+    int modifiers;
+    enum { step, first, last, page_on, page_back } goes;
+    int by = 0;  // for `step`
+};
+
+const move_key moving_keys[] = {
+    {"Down", WXK_DOWN, wxMOD_NONE, move_key::step, +1},
+    {"Up", WXK_UP, wxMOD_NONE, move_key::step, -1},
+    {"PageDown", WXK_PAGEDOWN, wxMOD_NONE, move_key::page_on},
+    {"PageUp", WXK_PAGEUP, wxMOD_NONE, move_key::page_back},
+    {"End", WXK_END, wxMOD_NONE, move_key::last},
+    {"Home", WXK_HOME, wxMOD_NONE, move_key::first},
+    {"Ctrl+End", WXK_END, wxMOD_CONTROL, move_key::last},
+    {"Ctrl+Home", WXK_HOME, wxMOD_CONTROL, move_key::first},
+    {"Ctrl+Down", WXK_DOWN, wxMOD_CONTROL, move_key::step, +1},
+    {"Ctrl+Up", WXK_UP, wxMOD_CONTROL, move_key::step, -1},
+    {"Shift+PageDown", WXK_PAGEDOWN, wxMOD_SHIFT, move_key::page_on},
+};
+
+// Whether `row` is where the key leads from `start` in a list of `count` rows.
+bool lands_where(const move_key& key, long start, long count, long row) {
+    switch (key.goes) {
+        case move_key::step: return row == std::clamp(start + key.by, 0L, count - 1);
+        case move_key::first: return row == 0;
+        case move_key::last: return row == count - 1;
+        case move_key::page_on: return row > start;
+        case move_key::page_back: return row < start;
+    }
+    return false;
+}
+
+class calendar_keys : public list_keys {
+protected:
+    static constexpr int centre = 2030;
+    // Years around 2030, March, the 15th: room to move every way in every list.
+    void start_over() {
+        window->changeyear(persk::fake_event(std::to_string(centre)));
+        window->months->Focus(2);
+        window->months->Select(2);
+        window->days->Focus(14);
+        window->days->Select(14);
+        ASSERT_EQ(focused(window->years), std::to_string(centre));
+        ASSERT_EQ(focused(window->days).substr(0, 13), "Friday 15th; ");
+    }
+    // The screen as it must stand whatever moved: nine years around the focused one, the days of
+    // the focused year and month, each list with its focused row the one selected row.
+    void expect_screen_holds(int year, int month) {
+        std::vector<std::string> nine;
+        for (int y = year - 4; y <= year + 4; ++y) nine.push_back(std::to_string(y));
+        EXPECT_EQ(rows_of(window->years), nine);
+        EXPECT_EQ(window->years->GetFocusedItem(), 4);
+        EXPECT_EQ(window->months->GetFocusedItem(), month - 1);
+        const std::vector<std::string> days = rows_of(window->days);
+        ASSERT_EQ(days.size(), static_cast<std::size_t>(program::calendar::days_in_month(year, month)));
+        EXPECT_EQ(days[0], program::calendar::day_row(program::calendar::weekday_of_first(year, month), 1, 0, 0));
+        for (platform::report_list* list : {window->years, window->months, window->days}) {
+            EXPECT_EQ(list->GetSelectedItemCount(), 1) << list->GetName();
+            EXPECT_TRUE(list->IsSelected(list->GetFocusedItem())) << list->GetName();
+        }
+        EXPECT_EQ(persk::ah, 0);
+    }
+    int focused_year() { return std::stoi(focused(window->years)); }
+    int focused_month() { return static_cast<int>(window->months->GetFocusedItem()) + 1; }
+};
+
+TEST_F(calendar_keys, every_moving_key_in_the_years_moves_the_year_and_the_screen_follows) {
+    window->changescreen(persk::fake_event("Calendar."));
+    for (const move_key& key : moving_keys) {
+        SCOPED_TRACE(key.name);
+        start_over();
+        keyboard_in(window->years);
+        wxUIActionSimulator keys;
+        keys.Char(key.key, key.modifiers);
+        // The year moved as the row did, and the years were re-centred on it.
+        const auto arrived = [&] {
+            return window->years->GetFocusedItem() == 4 &&
+                   lands_where(key, 4, 9, focused_year() - (centre - 4));
+        };
+        EXPECT_TRUE(pump_until(arrived)) << focused(window->years);
+        pump(150);  // time for a late second move to show
+        EXPECT_TRUE(arrived()) << focused(window->years);
+        expect_screen_holds(focused_year(), 3);
+        EXPECT_EQ(window->days->GetFocusedItem(), 14);  // the chosen day stays
+        EXPECT_EQ(wxWindow::FindFocus(), window->years);
+    }
+}
+
+TEST_F(calendar_keys, every_moving_key_in_the_months_and_days_moves_there_and_the_days_follow) {
+    window->changescreen(persk::fake_event("Calendar."));
+    for (const bool in_months : {true, false}) {
+        platform::report_list* list = in_months ? window->months : window->days;
+        for (const move_key& key : moving_keys) {
+            SCOPED_TRACE(std::string(in_months ? "months, " : "days, ") + key.name);
+            start_over();
+            const long start = list->GetFocusedItem();
+            const long count = list->GetItemCount();
+            keyboard_in(list);
+            wxUIActionSimulator keys;
+            keys.Char(key.key, key.modifiers);
+            const auto arrived = [&] { return lands_where(key, start, count, list->GetFocusedItem()); };
+            EXPECT_TRUE(pump_until(arrived)) << focused(list);
+            pump(150);
+            EXPECT_TRUE(arrived()) << focused(list);
+            expect_screen_holds(centre, focused_month());
+            EXPECT_EQ(focused_year(), centre);
+            if (!in_months) {
+                EXPECT_EQ(focused_month(), 3);
+            }
+            EXPECT_EQ(wxWindow::FindFocus(), list);
+        }
+    }
+}
+
+TEST_F(calendar_keys, arrow_keys_pressed_in_a_row_in_the_years_each_move_a_year) {
+    window->changescreen(persk::fake_event("Calendar."));
+    start_over();
+    keyboard_in(window->years);
+    wxUIActionSimulator keys;
+    // Pressed one after the other without waiting: none is lost, even past the list's last row.
+    for (int n = 0; n < 6; ++n) keys.Char(WXK_DOWN);
+    EXPECT_TRUE(pump_until([&] { return focused_year() == centre + 6; })) << focused(window->years);
+    for (int n = 0; n < 9; ++n) keys.Char(WXK_UP);
+    EXPECT_TRUE(pump_until([&] { return focused_year() == centre - 3; })) << focused(window->years);
+    pump(150);
+    EXPECT_EQ(focused_year(), centre - 3);
+    expect_screen_holds(centre - 3, 3);
 }
 
 // A list at the scale of a big calendar: 100,000 events of one category, shown by a real key in
