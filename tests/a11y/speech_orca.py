@@ -78,6 +78,24 @@ def back_to_list(screen, last):
     ]
 
 
+def stopwatch_steps():
+    """The stopwatch freshly opened: its first Stop reads the results box, "Time:" line first, as
+    every later Stop does."""
+    return [
+        ("Alt+2 for the stopwatch", ["<Alt>2"], only_screen("Clock.")),
+        ("Tab to Stopwatch.", ["Tab"] * 4, stop("Stopwatch.", "push button")),
+        ("open Stopwatch.", ["space"], stop("Start.", "push button")),
+        ("Start.", ["space"], dict(expect=[alone("Stop.")])),
+        ("the first Stop. reads the results", ["space"], dict(expect=["Results.", r"re:Time\W.*Seconds"])),
+        ("Shift+Tab to Start. again", ["<Shift>Tab"], stop("Start.", "push button")),
+        ("Start. once more", ["space"], dict(expect=[alone("Stop.")])),
+        ("a later Stop. reads them too", ["space"], dict(expect=["Results.", r"re:Time\W.*Seconds"])),
+        ("Tab to the stopwatch's Close.", ["Tab"], stop("Close.", "push button")),
+        ("close the stopwatch", ["space"], list_named("Screen Selection.", 5, "Clock.")),
+        ("Alt+1 after the stopwatch", ["<Alt>1"], only_screen("Main Screen.")),
+    ]
+
+
 def steps(run):
     out = [
         ("start", None, woken()),
@@ -182,6 +200,7 @@ def steps(run):
         ("Close leaves the wizard", ["space"], only_screen("Events.")),
         ("Alt+1 once more", ["<Alt>1"], only_screen("Main Screen.")),
     ]
+    out += stopwatch_steps()
 
     # Hidden, then shown again by a second start, on the Main Screen, the Clock screen and the
     # alarms: the window and the Main Screen's list are presented again.
