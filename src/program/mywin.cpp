@@ -77,6 +77,7 @@ Mywin::Mywin(wxWindow* parent, const wxString& title, screens_at when)
     for (int& id : ids_.alt) id = NewControlId();
     bind_shortcut_commands();
     Bind(wxEVT_CHILD_FOCUS, &Mywin::focus_moved, this);
+    Bind(wxEVT_IDLE, &Mywin::focus_came_to_rest, this);
     // The screens and sub-screens fill the window one at a time.
     SetSizer(new wxBoxSizer(wxVERTICAL));
     setup_main();
@@ -113,6 +114,7 @@ Mywin::~Mywin() {
     release_field_handlers();
     // Nor may a focus move while the children go reach the list of retired panels.
     Unbind(wxEVT_CHILD_FOCUS, &Mywin::focus_moved, this);
+    Unbind(wxEVT_IDLE, &Mywin::focus_came_to_rest, this);
     close_ui_gate();
     timer.Stop();
     timer2.Stop();

@@ -172,11 +172,15 @@ private:
 
     // Frees the retired panels whose focus change a screen reader has had time to tell.
     void focus_moved(wxChildFocusEvent& event);
+    // The handling of the events in hand is over: where the focus landed is where it rests.
+    void focus_came_to_rest(wxIdleEvent& event);
     struct retired_panel {
         wxWeakRef<wxWindow> panel;
         // The control the focus went to once the panel had gone.
         wxWeakRef<wxWindow> landed_on;
         bool focus_landed = false;
+        // Whether the handling that moved the focus there is over.
+        bool settled = false;
     };
     std::vector<retired_panel> retired_;
 

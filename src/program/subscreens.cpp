@@ -14,7 +14,9 @@ void Mywin::retire_subscreen(wxWindow* panel) {
     // new focus against the control that had it last: it names the list the focus entered, and
     // its size, only while that control still exists, and it hears of the move when it gets to
     // it, later on a loaded machine. By the next move it has told the one before.
-    retired_.push_back({wxWeakRef<wxWindow>(panel), {}, false});
+    retired_.push_back({wxWeakRef<wxWindow>(panel), {}, false, false});
+    // The window hears when the handling in hand is over, to know where the focus came to rest.
+    SetExtraStyle(GetExtraStyle() | wxWS_EX_PROCESS_IDLE);
 }
 
 bool Mywin::retired(const wxWindow* panel) const {
@@ -34,7 +36,9 @@ void Mywin::focus_moved(wxChildFocusEvent& event) {
     std::vector<wxWindow*> going;
     std::erase_if(retired_, [&](retired_panel& each) {
         if (!each.panel) return true;
-        if (!each.focus_landed) {
+        if (!each.settled) {
+            // Moves made while the closing is still being handled (a switch, then a list of the
+            // screen) are one move to the screen reader: it tells the last against the panel.
             each.landed_on = now;
             each.focus_landed = true;
             return false;
@@ -46,6 +50,12 @@ void Mywin::focus_moved(wxChildFocusEvent& event) {
     // Freed after the event in hand: the handler that moved the focus may belong to one of the
     // panel's own controls.
     for (wxWindow* panel : going) wxTheApp->ScheduleForDestruction(panel);
+    if (retired_.empty()) SetExtraStyle(GetExtraStyle() & ~wxWS_EX_PROCESS_IDLE);
+}
+
+void Mywin::focus_came_to_rest(wxIdleEvent& event) {
+    event.Skip();
+    for (retired_panel& each : retired_) each.settled = each.focus_landed;
 }
 
 void Mywin::present_subscreen(wxWindow* panel, wxWindow* first) {

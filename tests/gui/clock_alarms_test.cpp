@@ -70,6 +70,7 @@ TEST_F(alarms_screen, close_returns_to_the_clock_screen) {
     wait_for_focus(win->info2);
     // The closed panel stays while a screen reader tells where the focus landed, and is freed once
     // the focus moves on.
+    gui_test::pump(20);  // the close is handled in full: the focus rests there
     EXPECT_NE(win->GetChildren().IndexOf(old), wxNOT_FOUND);
     win->clocks->SetFocus();
     EXPECT_TRUE(gui_test::pump_until([&] { return win->GetChildren().IndexOf(old) == wxNOT_FOUND; }));

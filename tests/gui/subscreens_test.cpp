@@ -128,6 +128,7 @@ TEST_F(subscreens, real_keys_from_a_day_view_through_the_wizard_to_a_second_day_
     // The panels that went are freed once the focus has moved on from where it landed: the five
     // screens are left.
     ASSERT_TRUE(gui_test::pump_until([&] { return wxWindow::FindFocus() == window->info3; }));
+    gui_test::pump(20);  // the close is handled in full: the focus rests there
     keys.Char(WXK_TAB);
     EXPECT_TRUE(gui_test::pump_until([&] { return window->GetChildren().size() == 5u; }))
         << window->GetChildren().size() << " children";
