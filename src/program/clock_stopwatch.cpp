@@ -2,6 +2,7 @@
 #include <wx/stattext.h>
 
 #include "platform/accessible.hpp"
+#include "platform/text_box.hpp"
 #include "program/clock_texts.hpp"
 #include "program/mywin.hpp"
 #include "program/screen_layout.hpp"
@@ -28,6 +29,7 @@ void Mywin::stopwatch(wxCommandEvent&) {
     results = new wxTextCtrl(stopwatchpanel, wxID_ANY, "Nothing yet.", wxDefaultPosition, wxSize(200, 400),
                              wxTE_MULTILINE | wxTE_READONLY);
     platform::set_accessible_name(results, "Results.");
+    platform::keep_caret_at_start(results);
     auto* close_button = new wxButton(stopwatchpanel, -1, "Close.");
     close_button->Bind(wxEVT_BUTTON, &Mywin::closestop, this);
 
@@ -52,10 +54,10 @@ void Mywin::startstop(wxCommandEvent&) {
     }
     ss->SetLabel("Start.");
     browse2->Disable();
-    results->Clear();
     const double elapsed = read_epoch() - persk::timer.start.value_or(0);
-    results->ChangeValue(program::wx(program::clock_texts::stopwatch_results(elapsed, persk::timer.laps)));
-    // Reading begins at the "Time:" line.
+    // The box is emptied and written whole; reading begins at the "Time:" line, where the
+    // insertion point already is.
+    platform::replace_text(results, program::wx(program::clock_texts::stopwatch_results(elapsed, persk::timer.laps)));
     results->SetFocus();
     results->SetInsertionPoint(0);
     Refresh();

@@ -76,21 +76,10 @@ Mywin::Mywin(wxWindow* parent, const wxString& title, screens_at when)
     ids_.hide = NewControlId();
     for (int& id : ids_.alt) id = NewControlId();
     bind_shortcut_commands();
-    retired_timer_.SetOwner(this);
-    Bind(wxEVT_TIMER, &Mywin::free_retired_panels, this, retired_timer_.GetId());
+    Bind(wxEVT_CHILD_FOCUS, &Mywin::focus_moved, this);
+    Bind(wxEVT_IDLE, &Mywin::focus_came_to_rest, this);
     // The screens and sub-screens fill the window one at a time.
     SetSizer(new wxBoxSizer(wxVERTICAL));
-    // The shown panel is laid out only in room enough for it. The window's size hints keep it at
-    // least that big, but a size the display reported before a resize took effect can still
-    // arrive after it: laid out in that, the controls would be squeezed below the least the
-    // toolkit can draw them in. The size that follows lays them out.
-    Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
-        const wxSize room = GetClientSize();
-        const wxSize needed = GetSizer()->GetMinSize();
-        if (room.x < needed.x || room.y < needed.y) return;
-        event.Skip();
-    });
-
     setup_main();
     persk::token = guard_number();
     if (when == screens_at::once) {
@@ -123,10 +112,12 @@ Mywin::~Mywin() {
     // The fields are destroyed by the base class's destructor, after this one: a field losing
     // the focus then would run a handler of a window whose own members are gone.
     release_field_handlers();
+    // Nor may a focus move while the children go reach the list of retired panels.
+    Unbind(wxEVT_CHILD_FOCUS, &Mywin::focus_moved, this);
+    Unbind(wxEVT_IDLE, &Mywin::focus_came_to_rest, this);
     close_ui_gate();
     timer.Stop();
     timer2.Stop();
-    retired_timer_.Stop();
     if (persk::frame == this) persk::frame = nullptr;
     if (persk::cl == this) persk::cl = nullptr;
 }

@@ -86,10 +86,13 @@ public:
     void close_subscreens();
     // Puts a screen or sub-screen panel in the window's layout, where it fills the window while shown.
     void fill_window_with(wxWindow* panel);
+    // Gives the window at least the room the shown panel needs, never less than it has.
+    void make_room_for_shown();
     // Hides the five screens, for a panel that is to be the one thing shown.
     void hide_screens();
     // Takes a sub-screen's panel out of sight and out of the layout (subscreens.cpp); it is freed
-    // a few seconds later, once a screen reader has heard where the focus went.
+    // once the focus has landed elsewhere and moved on again, so a screen reader has heard where
+    // the focus went.
     void retire_subscreen(wxWindow* panel);
     // Whether `panel` went and waits to be freed.
     bool retired(const wxWindow* panel) const;
@@ -167,13 +170,19 @@ private:
     bool ui_closed_ = false;
     std::list<std::shared_ptr<ui_request>> ui_pending_;
 
-    void free_retired_panels(wxTimerEvent& event);
+    // Frees the retired panels whose focus change a screen reader has had time to tell.
+    void focus_moved(wxChildFocusEvent& event);
+    // The handling of the events in hand is over: where the focus landed is where it rests.
+    void focus_came_to_rest(wxIdleEvent& event);
     struct retired_panel {
         wxWeakRef<wxWindow> panel;
-        std::chrono::steady_clock::time_point free_at;
+        // The control the focus went to once the panel had gone.
+        wxWeakRef<wxWindow> landed_on;
+        bool focus_landed = false;
+        // Whether the handling that moved the focus there is over.
+        bool settled = false;
     };
     std::vector<retired_panel> retired_;
-    wxTimer retired_timer_;
 
     bool ending_ = false;
     std::string last_tick_failure_;

@@ -1,30 +1,22 @@
 // One panel in the window's place of another: a sub-screen opening or closing, a wizard stage.
-#include <algorithm>
-#include <chrono>
 #include <vector>
 
+#include <wx/app.h>
 #include <wx/sizer.h>
 
 #include "program/mywin.hpp"
-
-namespace {
-
-// How long a panel that went is kept before it is freed. A screen reader tells a new focus
-// against the control that had it last: it names the list the focus entered, and its size, only
-// while that control still exists. It hears of the move a little after the fact, later still on
-// a loaded machine.
-constexpr auto keep_retired = std::chrono::seconds(5);
-
-}  // namespace
 
 void Mywin::retire_subscreen(wxWindow* panel) {
     if (!panel) return;
     panel->Hide();
     if (wxSizer* holder = panel->GetContainingSizer()) holder->Detach(panel);
-    // Never freed under the event in hand either: the panel may hold the control whose key or
-    // click is being handled right now.
-    retired_.push_back({wxWeakRef<wxWindow>(panel), std::chrono::steady_clock::now() + keep_retired});
-    if (!retired_timer_.IsRunning()) retired_timer_.StartOnce(static_cast<int>(keep_retired / std::chrono::milliseconds(1)));
+    // Kept until the focus has landed elsewhere and then moved on again. A screen reader tells a
+    // new focus against the control that had it last: it names the list the focus entered, and
+    // its size, only while that control still exists, and it hears of the move when it gets to
+    // it, later on a loaded machine. By the next move it has told the one before.
+    retired_.push_back({wxWeakRef<wxWindow>(panel), {}, false, false});
+    // The window hears when the handling in hand is over, to know where the focus came to rest.
+    SetExtraStyle(GetExtraStyle() | wxWS_EX_PROCESS_IDLE);
 }
 
 bool Mywin::retired(const wxWindow* panel) const {
@@ -34,19 +26,36 @@ bool Mywin::retired(const wxWindow* panel) const {
     return false;
 }
 
-void Mywin::free_retired_panels(wxTimerEvent&) {
-    const auto now = std::chrono::steady_clock::now();
+void Mywin::focus_moved(wxChildFocusEvent& event) {
+    event.Skip();
+    wxWindow* now = FindFocus();
+    if (!now || retired_.empty()) return;
+    for (const wxWindow* up = now; up; up = up->GetParent()) {
+        if (retired(up)) return;
+    }
     std::vector<wxWindow*> going;
-    std::erase_if(retired_, [&](const retired_panel& each) {
-        if (each.free_at > now) return false;
-        if (each.panel) going.push_back(each.panel.get());
+    std::erase_if(retired_, [&](retired_panel& each) {
+        if (!each.panel) return true;
+        if (!each.settled) {
+            // Moves made while the closing is still being handled (a switch, then a list of the
+            // screen) are one move to the screen reader: it tells the last against the panel.
+            each.landed_on = now;
+            each.focus_landed = true;
+            return false;
+        }
+        if (each.landed_on.get() == now) return false;
+        going.push_back(each.panel.get());
         return true;
     });
-    for (wxWindow* panel : going) panel->Destroy();
-    if (!retired_.empty()) {
-        const auto wait = std::chrono::ceil<std::chrono::milliseconds>(retired_.front().free_at - now);
-        retired_timer_.StartOnce(static_cast<int>(std::max<long long>(wait.count(), 1)));
-    }
+    // Freed after the event in hand: the handler that moved the focus may belong to one of the
+    // panel's own controls.
+    for (wxWindow* panel : going) wxTheApp->ScheduleForDestruction(panel);
+    if (retired_.empty()) SetExtraStyle(GetExtraStyle() & ~wxWS_EX_PROCESS_IDLE);
+}
+
+void Mywin::focus_came_to_rest(wxIdleEvent& event) {
+    event.Skip();
+    for (retired_panel& each : retired_) each.settled = each.focus_landed;
 }
 
 void Mywin::present_subscreen(wxWindow* panel, wxWindow* first) {

@@ -1,4 +1,5 @@
 // Moving between the five screens, and the keyboard shortcuts of each.
+#include <algorithm>
 #include <vector>
 
 #include <wx/app.h>
@@ -102,13 +103,23 @@ void Mywin::changescreen_to(const std::string& name) {
             }
         });
     }
-    // Sized to the screen before it shows, for the same reason as a sub-screen below.
-    GetSizer()->SetSizeHints(this);
+    // Room enough for the screen before it shows, for the same reason as a sub-screen below.
+    make_room_for_shown();
     Show();
     Layout();
     Update();
     Maximize(true);
     Refresh();
+}
+
+void Mywin::make_room_for_shown() {
+    const wxSize least = GetSizer()->GetMinSize();
+    SetMinClientSize(least);
+    // Only ever grown: a window shrunk to the least size and then maximised again would be laid
+    // out twice, once in a size nobody sees.
+    const wxSize room = GetClientSize();
+    const wxSize wanted(std::max(room.x, least.x), std::max(room.y, least.y));
+    if (wanted != room) SetClientSize(wanted);
 }
 
 void Mywin::bind_shortcut_commands() {
@@ -196,11 +207,12 @@ void Mywin::showpanel(wxWindow* panel) {
     panel->Fit();
     panel->Layout();
     panel->Update();
-    // The window takes the panel's size before it shows, and never less while it shows: laid out
+    // The window has room for the panel before it shows, and never less while it shows: laid out
     // smaller, even for a moment at its old size, it would squeeze the panel's controls below the
     // least the toolkit can draw them in.
-    GetSizer()->SetSizeHints(this);
+    make_room_for_shown();
     Show();
+    Layout();
     Update();
     Refresh();
     Center();

@@ -25,6 +25,8 @@ WINDOW = r"re:(^|\| )Merivane Version [^|]* frame\.( \||$)"
 # A fired alarm's or timer's box, title and text heard to their end.
 BOX = "alert Hello! | This is your set alarm slash timer. |"
 CUT = "[cut]"
+# The stopwatch's results box taking the focus at a Stop, read from its "Time:" line.
+RESULTS = ["read only text", r"re:Time\W[^|]*\d"]
 # Where a message may be cut off, the voice speaks as a quick listener's does.
 LISTENING = dict(pace=session.LISTENER)
 
@@ -75,6 +77,24 @@ def back_to_list(screen, last):
         ("Tab back to the screen list", ["Tab"], only_screen(screen)),
         ("Shift+Tab from the screen list", ["<Shift>Tab"], stop(*last)),
         ("Tab to the screen list again", ["Tab"], only_screen(screen)),
+    ]
+
+
+def stopwatch_steps():
+    """The stopwatch freshly opened: its first Stop reads the results box, "Time:" line first, as
+    every later Stop does. (Orca names the box by its label, "Information.")"""
+    return [
+        ("Alt+2 for the stopwatch", ["<Alt>2"], only_screen("Clock.")),
+        ("Tab to Stopwatch.", ["Tab"] * 4, stop("Stopwatch.", "push button")),
+        ("open Stopwatch.", ["space"], stop("Start.", "push button")),
+        ("Start.", ["space"], dict(expect=[alone("Stop.")])),
+        ("the first Stop. reads the results", ["space"], dict(expect=RESULTS)),
+        ("Shift+Tab to Start. again", ["<Shift>Tab"], stop("Start.", "push button")),
+        ("Start. once more", ["space"], dict(expect=[alone("Stop.")])),
+        ("a later Stop. reads them too", ["space"], dict(expect=RESULTS)),
+        ("Tab to the stopwatch's Close.", ["Tab"], stop("Close.", "push button")),
+        ("close the stopwatch", ["space"], list_named("Screen Selection.", 5, "Clock.")),
+        ("Alt+1 after the stopwatch", ["<Alt>1"], only_screen("Main Screen.")),
     ]
 
 
@@ -182,6 +202,7 @@ def steps(run):
         ("Close leaves the wizard", ["space"], only_screen("Events.")),
         ("Alt+1 once more", ["<Alt>1"], only_screen("Main Screen.")),
     ]
+    out += stopwatch_steps()
 
     # Hidden, then shown again by a second start, on the Main Screen, the Clock screen and the
     # alarms: the window and the Main Screen's list are presented again.

@@ -56,6 +56,9 @@ TEST_F(alarms_screen, lists_the_pending_entries_in_the_order_they_were_set) {
 
 TEST_F(alarms_screen, close_returns_to_the_clock_screen) {
     open_alarms();
+    // The window the user works in: its focus moves are told.
+    win->Raise();
+    ASSERT_TRUE(gui_test::pump_until([&] { return win->IsActive(); }));
     wxPanel* old = win->alarmpanel;
     press(button(win->alarmpanel, "Close."));
     EXPECT_EQ(win->alarmpanel, nullptr);
@@ -65,7 +68,11 @@ TEST_F(alarms_screen, close_returns_to_the_clock_screen) {
     EXPECT_EQ(win->info2->GetFocusedItem(), 1);
     EXPECT_TRUE(win->info2->IsSelected(1));
     wait_for_focus(win->info2);
-    // The closed panel is freed a few seconds after its handler has returned.
+    // The closed panel stays while a screen reader tells where the focus landed, and is freed once
+    // the focus moves on.
+    gui_test::pump(20);  // the close is handled in full: the focus rests there
+    EXPECT_NE(win->GetChildren().IndexOf(old), wxNOT_FOUND);
+    win->clocks->SetFocus();
     EXPECT_TRUE(gui_test::pump_until([&] { return win->GetChildren().IndexOf(old) == wxNOT_FOUND; }));
 }
 

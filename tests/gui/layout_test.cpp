@@ -1,5 +1,7 @@
 // Every screen and sub-screen lies within the window: at 1024 pixels wide every control is inside
 // the window's client area, and no screen asks for a wider window than that.
+#include <wx/sizer.h>
+
 #include "fakes/fake_google.hpp"
 #include "fakes/signed_in.hpp"
 #include "gui/subscreen_walk.hpp"
@@ -80,6 +82,38 @@ TEST_F(layout, every_control_of_every_screen_and_sub_screen_lies_within_a_window
             EXPECT_GT(rect.width, 0) << describe(control, rect);
             EXPECT_GT(rect.height, 0) << describe(control, rect);
         }
+    }
+}
+
+// Moving to any screen or sub-screen never gives the window less room than it has: no size on the
+// way is smaller (a window shrunk to the least its screen needs and then maximised again would be
+// laid out twice, once in a size nobody sees), the window keeps at least the room the shown panel
+// needs, and the panel fills it.
+TEST_F(layout, no_screen_or_sub_screen_shown_gives_the_window_less_room) {
+    window->changescreen(persk::fake_event("Main Screen."));
+    const wxSize roomy(1200, 900);
+    window->SetClientSize(roomy);
+    ASSERT_TRUE(gui_test::pump_until([&] { return window->GetClientSize() == roomy; }));
+    std::vector<wxSize> sizes;
+    const auto record = [&](wxSizeEvent& event) {
+        sizes.push_back(window->GetClientSize());
+        event.Skip();
+    };
+    window->Bind(wxEVT_SIZE, record);
+    for (const auto& place : every_place()) {
+        SCOPED_TRACE(place.name);
+        place.open(*window);
+        gui_test::pump(20);
+        wxWindow* panel = place.panel(*window);
+        ASSERT_NE(panel, nullptr);
+        EXPECT_EQ(window->GetClientSize(), roomy);
+        EXPECT_EQ(window->WindowToClientSize(window->GetMinSize()), window->GetSizer()->GetMinSize());
+        EXPECT_EQ(in_window(panel, window), wxRect(wxPoint(0, 0), roomy));
+    }
+    window->Unbind(wxEVT_SIZE, record);
+    for (const wxSize& size : sizes) {
+        EXPECT_GE(size.x, roomy.x) << size.x << "x" << size.y;
+        EXPECT_GE(size.y, roomy.y) << size.x << "x" << size.y;
     }
 }
 

@@ -1,5 +1,6 @@
 // Whatever is open, exactly one screen or sub-screen is shown, and no panel is left behind: every
 // sub-screen, with every other screen and sub-screen opened from it.
+#include <algorithm>
 #include <fstream>
 
 #include <wx/weakref.h>
@@ -39,8 +40,8 @@ protected:
             EXPECT_NE(std::find(known.begin(), known.end(), panel), known.end())
                 << "a panel no screen knows of: " << panel->GetName();
         }
-        // The panels that went wait a few seconds to be freed, once a screen reader has heard
-        // where the focus went; every other child is one a screen knows of.
+        // The panels that went wait to be freed until a screen reader has heard where the focus
+        // went; every other child is one a screen knows of.
         size_t staying = 0;
         for (wxWindow* child : window->GetChildren()) staying += !window->retired(child);
         EXPECT_EQ(staying, known.size());
@@ -124,9 +125,76 @@ TEST_F(subscreens, real_keys_from_a_day_view_through_the_wizard_to_a_second_day_
     window->closea(click);
     EXPECT_EQ(shown_panels(*window), std::vector<wxWindow*>{window->calendarpanel});
     expect_one_shown_and_no_orphan("the second day view closed");
-    // The panels that went are freed a few seconds later: the five screens are left.
+    // The panels that went are freed once the focus has moved on from where it landed: the five
+    // screens are left.
+    ASSERT_TRUE(gui_test::pump_until([&] { return wxWindow::FindFocus() == window->info3; }));
+    gui_test::pump(20);  // the close is handled in full: the focus rests there
+    keys.Char(WXK_TAB);
     EXPECT_TRUE(gui_test::pump_until([&] { return window->GetChildren().size() == 5u; }))
         << window->GetChildren().size() << " children";
+}
+
+// A sub-screen closed from the keyboard: its panel, with the control that had the focus, lives
+// while the focus lands in the screen it went back to, however long that takes to be told, and is
+// freed once the focus moves on from there.
+TEST_F(subscreens, a_closed_panel_lives_until_the_focus_moves_on_from_where_it_landed) {
+    window->changescreen(persk::fake_event("Clock."));
+    window->Raise();
+    wxCommandEvent click;
+    window->stopwatch(click);
+    wxWindow* close_button = window->stopwatchpanel->GetChildren().back();
+    ASSERT_EQ(close_button->GetLabel(), "Close.");
+    close_button->SetFocus();
+    ASSERT_TRUE(gui_test::pump_until([&] { return wxWindow::FindFocus() == close_button; }));
+    wxWeakRef<wxWindow> closed(window->stopwatchpanel);
+    wxWeakRef<wxWindow> had_focus(close_button);
+
+    wxUIActionSimulator keys;
+    keys.Char(WXK_SPACE);
+    ASSERT_TRUE(gui_test::pump_until([&] { return wxWindow::FindFocus() == window->info2; }));
+    EXPECT_EQ(window->stopwatchpanel, nullptr);
+    // Long after the focus landed, nothing else happening, the panel is still there.
+    gui_test::pump(300);
+    ASSERT_TRUE(closed);
+    EXPECT_TRUE(had_focus);
+    EXPECT_TRUE(window->retired(closed));
+    EXPECT_FALSE(closed->IsShown());
+    EXPECT_EQ(closed->GetContainingSizer(), nullptr);
+    expect_one_shown_and_no_orphan("the stopwatch closed");
+
+    keys.Char(WXK_TAB);
+    EXPECT_TRUE(gui_test::pump_until([&] { return !closed; })) << "freed once the focus moved on";
+    EXPECT_FALSE(had_focus);
+    EXPECT_EQ(window->GetChildren().size(), known_panels(*window).size());
+}
+
+// Sub-screens opened and closed one after another keep at most those closed since the focus last
+// landed: nothing piles up, and each goes once the focus has moved on past its landing.
+TEST_F(subscreens, panels_closed_one_after_another_do_not_pile_up) {
+    window->changescreen(persk::fake_event("Clock."));
+    window->Raise();
+    wxUIActionSimulator keys;
+    std::vector<wxWeakRef<wxWindow>> closed;
+    for (int round = 0; round < 4; ++round) {
+        SCOPED_TRACE(round);
+        wxCommandEvent click;
+        window->stopwatch(click);
+        ASSERT_TRUE(gui_test::pump_until([&] { return wxWindow::FindFocus() == window->ss; }));
+        closed.emplace_back(window->stopwatchpanel);
+        wxWindow* close_button = window->stopwatchpanel->GetChildren().back();
+        close_button->SetFocus();
+        ASSERT_TRUE(gui_test::pump_until([&] { return wxWindow::FindFocus() == close_button; }));
+        keys.Char(WXK_SPACE);
+        ASSERT_TRUE(gui_test::pump_until([&] { return wxWindow::FindFocus() == window->info2; }));
+        // The one just closed waits; every earlier one saw the focus land and move on.
+        EXPECT_TRUE(gui_test::pump_until([&] {
+            return std::all_of(closed.begin(), closed.end() - 1, [](const auto& panel) { return !panel; });
+        }));
+        EXPECT_TRUE(closed.back());
+        EXPECT_LE(window->GetChildren().size(), known_panels(*window).size() + 1);
+    }
+    keys.Char(WXK_TAB);
+    EXPECT_TRUE(gui_test::pump_until([&] { return !closed.back(); }));
 }
 
 }  // namespace

@@ -298,7 +298,13 @@ TEST_F(wizard_finish, real_enter_in_the_description_finishes_and_the_keyboard_go
     keys.Char(WXK_RETURN);
     ASSERT_TRUE(gui_test::pump_until([&] { return stored().size() == 1; }));
     EXPECT_EQ(stored()[0].text, "Haircut");
-    EXPECT_TRUE(gui_test::pump_until([&] { return back_on_events() && window->GetChildren().size() == 5; }))
+    // The wizard's panel waits, hidden, until the focus moves on from where it landed.
+    const auto staying = [&] {
+        size_t count = 0;
+        for (wxWindow* child : window->GetChildren()) count += !window->retired(child);
+        return count;
+    };
+    EXPECT_TRUE(gui_test::pump_until([&] { return back_on_events() && staying() == 5; }))
         << window->GetChildren().size() << " children";
     EXPECT_EQ(window->p2, nullptr);
     EXPECT_EQ(window->t1, nullptr);
@@ -309,6 +315,8 @@ TEST_F(wizard_finish, real_enter_in_the_description_finishes_and_the_keyboard_go
     ASSERT_TRUE(gui_test::pump_until([] { return persk::which == "Main Screen."; }));
     EXPECT_TRUE(window->mainpanel->IsShown());
     gui_test::pump_until([&] { return wxWindow::FindFocus() == window->info1; });
+    EXPECT_TRUE(gui_test::pump_until([&] { return window->GetChildren().size() == 5; }))
+        << window->GetChildren().size() << " children once the focus moved on";
     keys.Char('n', wxMOD_ALT);
     EXPECT_TRUE(gui_test::pump_until([&] { return wizard_panels().size() == 1 && window->yrs; }));
     EXPECT_FALSE(window->mainpanel->IsShown());
