@@ -134,7 +134,7 @@ ANNOUNCE_DELAY = 2.0
 
 
 def three_boxes_in_firing_order(run):
-    """Three ten-second timers set about a second apart: their boxes open one over the other in the
+    """Three twenty-second timers set about a second apart: their boxes open one over the other in the
     order the timers fired, each read whole, each within the longest wait; Enter on each top box
     stops that timer's sound alone, last fired first."""
     trace = sounds(run)
@@ -157,13 +157,16 @@ def three_boxes_in_firing_order(run):
     def stops(k):
         """The Enter on the top box stopped the sound of the timer fired k-th, and no other."""
         def check():
-            if "started" not in state or "enter" not in state:
+            if len(state.get("started", [])) < 3 or "enter" not in state:
                 raise Failure("no three timers to check")
             since = state["enter"]
             wait_for("a sound stops", lambda: trace.stopped(since), 5)
             time.sleep(0.5)
             stopped = [number for number, _ in trace.stopped(since)]
-            if stopped != [state["started"][k]]:
+            # Two timers that fired in one pass may have started their sounds either way round.
+            fired = dict(trace.looping())
+            expected = state["started"][k]
+            if len(stopped) != 1 or abs(fired.get(stopped[0], 0.0) - fired[expected]) >= 0.5:
                 raise Failure("Enter on the box of timer %d stopped streams %s of %s" % (k + 1, stopped, state["started"]))
         return check
 
@@ -175,8 +178,12 @@ def three_boxes_in_firing_order(run):
         ("sounds for the timers", None, dict(act=mark)),
         ("Tab to Add timer. for three timers", ["Tab"], stop("Add timer.", "push button")),
         ("open Add timer. for three timers", ["space"], list_named("Timer.", 14, "ten seconds.")),
-        ("Enter, and two more timers a second apart", ["Return", "Tab", "space", "Return", "Tab", "space", "Return"],
-         dict(gap=0.34, expect=["Alarms and Timers.", "table with 3 rows"], **LISTENING)),
+        # Twenty seconds: under load the keys and the screen reader may lag by several seconds, and
+        # no box may come up before the last timer is set.
+        ("Down to twenty seconds.", ["Down"], dict(expect=["twenty seconds."])),
+        ("Enter, and two more timers a second apart", ["Return", "Tab", "space", "Down", "Return", "Tab", "space",
+                                                       "Down", "Return"],
+         dict(gap=0.25, expect=["Alarms and Timers.", "table with 3 rows"], **LISTENING)),
         ("three timers' boxes come up", [], dict(expect=[r"re:(?s)%s.*%s.*%s" % ((re.escape(BOX),) * 3)],
                                                    absent=[CUT], limit=60, **LISTENING)),
         ("each box within the longest wait", None, dict(act=within_the_bound)),
@@ -229,8 +236,9 @@ def a_box_answered_while_the_next_waits(run):
     return [
         ("Tab to Add timer. for two timers together", ["Tab"], stop("Add timer.", "push button")),
         ("open Add timer. for two timers together", ["space"], list_named("Timer.", 14, "ten seconds.")),
+        ("Down to twenty seconds. for two timers", ["Down"], dict(expect=["twenty seconds."])),
         ("the sounds so far", None, dict(act=mark)),
-        ("set both timers", ["Return", "Tab", "space", "Return"],
+        ("set both timers", ["Return", "Tab", "space", "Down", "Return"],
          dict(gap=0.1, expect=["Alarms and Timers.", "table with 2 rows"])),
         ("the first box comes up", [], dict(expect=[BOX], limit=40)),
         # The key's echo is cut by the second box; the box itself is heard whole.
