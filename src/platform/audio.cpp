@@ -7,7 +7,11 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <mutex>
 
 #include "platform/audio_plugin.hpp"
 #include "platform/plugin.hpp"
@@ -65,6 +69,29 @@ bool single_threaded() {
     }
     return threads == 1;
 }
+
+// When MERIVANE_SOUND_TRACE names a file, each stream's start and stop calls are added to it, one
+// line each: seconds since the epoch, the stream's number, what was done, and the sound file. A
+// test that drives the program from outside learns from it when each alert's sound stopped.
+const char* trace_file() {
+    static const char* const path = std::getenv("MERIVANE_SOUND_TRACE");
+    return path && *path ? path : nullptr;
+}
+
+void trace(unsigned long stream, const char* what, const std::string& file) {
+    const char* path = trace_file();
+    if (!path) return;
+    static std::mutex writing;
+    const double now =
+        std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
+    const std::lock_guard lock(writing);
+    if (std::FILE* out = std::fopen(path, "a")) {
+        std::fprintf(out, "%.6f %lu %s %s\n", now, stream, what, file.c_str());
+        std::fclose(out);
+    }
+}
+
+std::atomic<unsigned long> streams_made{0};
 
 }  // namespace
 
@@ -138,6 +165,8 @@ bool sound_output_is_open() {
 struct sound_stream::impl {
     const table& plugin;
     void* stream;
+    std::string file;
+    unsigned long number = ++streams_made;
     double volume = 1.0;
 };
 
@@ -146,7 +175,7 @@ sound_stream::sound_stream(const std::string& file) : self_(nullptr) {
     std::string error;
     void* stream = plugin.open_stream(file, error);
     if (!stream) throw audio_error(error);
-    self_ = new impl{plugin, stream};
+    self_ = new impl{plugin, stream, file};
 }
 
 sound_stream::~sound_stream() {
@@ -164,9 +193,13 @@ double sound_stream::volume() const { return self_->volume; }
 void sound_stream::play(bool loop) {
     std::string error;
     if (!self_->plugin.play(self_->stream, loop, error)) throw audio_error(error);
+    trace(self_->number, loop ? "play-loop" : "play-once", self_->file);
 }
 
-void sound_stream::stop() { self_->plugin.stop(self_->stream); }
+void sound_stream::stop() {
+    if (trace_file()) trace(self_->number, is_playing() ? "stop-playing" : "stop-ended", self_->file);
+    self_->plugin.stop(self_->stream);
+}
 
 bool sound_stream::is_playing() const { return self_->plugin.is_playing(self_->stream); }
 

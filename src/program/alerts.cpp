@@ -1,11 +1,14 @@
 // The alerts of a fired alarm or timer and the reminders of an event.
-#include <wx/msgdlg.h>
+#include <future>
 
-#include "platform/audio.hpp"
+#include <wx/weakref.h>
+
 #include "persk/play.hpp"
+#include "platform/audio.hpp"
 #include "platform/log.hpp"
 #include "program/modal.hpp"
 #include "program/mywin.hpp"
+#include "program/workers.hpp"
 
 namespace program {
 
@@ -28,21 +31,36 @@ std::shared_ptr<platform::sound_stream> start_alert_sound(const std::string& fil
 
 namespace {
 
-std::string alarm_file() {
-    return "sounds/" + persk::alarmsound + ".ogg";
-}
+std::string alarm_file() { return "sounds/" + persk::alarmsound + ".ogg"; }
 
 }  // namespace
 
-void Mywin::timecomplete() {
-    alarm_alert(alarm_file());
+void Mywin::timecomplete() { alarm_alert(alarm_file(), std::nullopt); }
+
+void Mywin::start_alarm_alert(const std::string& file) {
+    const program::alert_turns::turn turn = alert_turns_.take();
+    program::workers::start("alarm", [this, file, turn] { alarm_alert(file, turn); });
 }
 
-void Mywin::alarm_alert(const std::string& file) {
-    auto sound = alert_sound(file, true, std::nullopt);
-    // The box belongs to the toolkit thread; this thread waits until it is closed, or until the
-    // window closes and the box is dropped.
-    on_ui([] { program::dialogs().message("This is your set alarm/timer.", "Hello!", wxOK | wxICON_INFORMATION); });
+void Mywin::alarm_alert(const std::string& file, std::optional<program::alert_turns::turn> turn) {
+    std::shared_ptr<platform::sound_stream> sound;
+    try {
+        sound = alert_sound(file, true, std::nullopt);
+    } catch (...) {
+        // No box comes for this turn: the ones after it are not held back.
+        if (turn) on_ui([&] { alert_turns_.hand(*turn, std::nullopt); });
+        throw;
+    }
+    // The box belongs to the toolkit thread, which shows it and goes on; this thread waits for its
+    // answer, or until the window closes and the box goes with it.
+    auto answer = std::make_shared<std::promise<void>>();
+    std::future<void> answered = answer->get_future();
+    const bool asked = on_ui([&] {
+        alert_turns_.hand(
+            turn ? *turn : alert_turns_.take(),
+            program::alert_box{"This is your set alarm/timer.", "Hello!", [answer] { answer->set_value(); }});
+    });
+    if (asked) answered.wait();
     if (sound) sound->stop();
 }
 
@@ -51,22 +69,31 @@ void Mywin::do_reminder(const persk::event_record& what) {
     const bool silent = what.alarmtype == "None.";
     const bool once = what.alarmtype == "Single.";
     if (!silent) sound = alert_sound(alarm_file(), !once, persk::appvolume);
-    program::dialogs().message(what.text, "Reminder!", wxOK | wxICON_INFORMATION);
-    if (!sound) return;
-    if (once) {
-        // Left to play to its end.
-        lingering_sounds_.push_back(sound);
-    } else {
-        sound->stop();
-    }
+    const auto closed = [self = wxWeakRef<Mywin>(this), sound, once] {
+        if (!sound) return;
+        if (!once) {
+            sound->stop();
+        } else if (self) {
+            // Left to play to its end.
+            self->lingering_sounds_.push_back(sound);
+        }
+    };
+    alert_turns_.hand(alert_turns_.take(), program::alert_box{what.text, "Reminder!", closed});
 }
 
 void Mywin::do_reminder2(const persk::event_record& what, const std::string& how) {
     std::shared_ptr<platform::sound_stream> sound;
     if (what.alarmtype != "None.") sound = alert_sound(alarm_file(), false, std::nullopt);
-    program::dialogs().message("You have a reminder " + how + " set as: " + what.text, "Reminder!",
-                               wxOK | wxICON_INFORMATION);
-    if (sound) sound->stop();
+    const auto closed = [sound] {
+        if (sound) sound->stop();
+    };
+    alert_turns_.hand(alert_turns_.take(),
+                      program::alert_box{"You have a reminder " + how + " set as: " + what.text, "Reminder!", closed});
+}
+
+void Mywin::close_alerts() {
+    alert_turns_.drop_waiting();
+    program::dialogs().close_alerts();
 }
 
 void Mywin::let_finished_sounds_go() {

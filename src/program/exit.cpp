@@ -24,6 +24,8 @@ void Mywin::endit() {
     program::workers::start("save", save_work);
     // Workers waiting for window work are let go; what they asked for is dropped.
     close_ui_gate();
+    // Open alerts end with the window: their boxes close and their threads stop their sounds.
+    close_alerts();
     Hide();
     // The event loop ends; the start-up then waits for the save, loader and sync threads
     // and destroys the window (program::finish).

@@ -44,6 +44,12 @@ public:
         }
     }
 
+    void alert(const std::string& text, const std::string& caption, std::function<void()> closed) override {
+        platform::show_alert_box(caption, text, std::move(closed));
+    }
+
+    void close_alerts() override { platform::close_alert_boxes(); }
+
     std::string prompt(const std::string& title, const std::string& caption, bool new_lines) override {
         auto* dialog = new mkm(nullptr, wx(title), wx(caption), new_lines);
         dialog->SetName(wx(title));
@@ -86,6 +92,11 @@ std::shared_ptr<modal>& installed() {
 }
 
 }  // namespace
+
+void modal::alert(const std::string& text, const std::string& caption, std::function<void()> closed) {
+    message(text, caption, wxOK | wxICON_INFORMATION);
+    closed();
+}
 
 modal& dialogs() {
     return *installed();

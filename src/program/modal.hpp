@@ -1,6 +1,7 @@
 // Every modal question the program asks goes through here, so tests can answer in its place.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -14,6 +15,13 @@ public:
     // A message box; `style` as for wxMessageBox (wxOK | wxICON_INFORMATION, wxYES_NO, ...).
     // Returns wxOK, wxYES, wxNO or wxCANCEL.
     virtual int message(const std::string& text, const std::string& caption, long style) = 0;
+    // An alert's information box with one OK button, shown without waiting for its answer:
+    // `closed` runs on the toolkit thread once it is closed. Alert boxes open in the order they
+    // are asked for, never one inside another. A stand-in that does not show it asks `message`
+    // and closes it at once.
+    virtual void alert(const std::string& text, const std::string& caption, std::function<void()> closed);
+    // Closes every alert box, open or not yet shown, as if each were answered (the exit).
+    virtual void close_alerts() {}
     // The one-field prompt (mkm): title, caption, a multi-line field or a single line.
     // A cancelled prompt gives the empty text.
     virtual std::string prompt(const std::string& title, const std::string& caption, bool new_lines) = 0;

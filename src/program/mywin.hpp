@@ -29,6 +29,7 @@
 #include "persk/window.hpp"
 #include "platform/timezones.hpp"
 #include "platform/ui_list.hpp"
+#include "program/alert_turns.hpp"
 #include "program/text.hpp"
 
 namespace program {
@@ -127,12 +128,17 @@ public:
     // Whether the loader has filled the store; the minute's reminder scan waits for it.
     std::function<bool()> store_loaded;
 
-    // Alarm and reminder alerts (alerts.cpp).
+    // Alarm and reminder alerts (alerts.cpp). Each box is shown without waiting for it; the
+    // reminders return once their box is asked for, and close their sound when it is closed.
     void timecomplete();
     void do_reminder(const persk::event_record& what);
     void do_reminder2(const persk::event_record& what, const std::string& how);
-    // timecomplete with the sound file chosen when the alarm fired.
-    void alarm_alert(const std::string& file);
+    // Starts the thread of a fired alarm or timer, its box's turn taken now (toolkit thread).
+    void start_alarm_alert(const std::string& file);
+    // timecomplete with the sound file chosen when the alarm fired, and its box's turn.
+    void alarm_alert(const std::string& file, std::optional<program::alert_turns::turn> turn);
+    // Closes every alert box, shown or waiting (the exit); their alerts end.
+    void close_alerts();
     // Opens and starts an alert's sound (program::start_alert_sound; tests watch it here).
     std::function<std::shared_ptr<platform::sound_stream>(const std::string& file, bool loop,
                                                           std::optional<double> volume)>
@@ -192,6 +198,7 @@ private:
     std::optional<int> lists_day_;
     bool compacted_after_load_ = false;
     std::vector<std::shared_ptr<platform::sound_stream>> lingering_sounds_;
+    program::alert_turns alert_turns_{[this](std::function<void()> work) { CallAfter(std::move(work)); }};
     // Seconds of the local wall clock (days and seconds of the day) at the tick's previous pass.
     std::optional<long long> last_alarm_pass_;
     // Fixed command identifiers of the shortcuts.

@@ -241,7 +241,7 @@ void Mywin::fire_due_alarms(const platform::tz::local_time& reading) {
     }
     const std::string file = "sounds/" + persk::alarmsound + ".ogg";
     for (int n = 0; n < fired; ++n) {
-        program::workers::start("alarm", [this, file] { alarm_alert(file); });
+        start_alarm_alert(file);
     }
 }
 

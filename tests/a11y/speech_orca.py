@@ -9,8 +9,10 @@ usage: speech_orca.py MERIVANE_EXECUTABLE"""
 import os
 import re
 import sys
+import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import merivane_a11y as a11y  # noqa: E402
 from speech_session import Failure, alone, in_own_session, session  # noqa: E402
 
 SCREENS = ["Main Screen.", "Clock.", "Calendar.", "Events.", "Settings."]
@@ -95,6 +97,175 @@ def stopwatch_steps():
         ("Tab to the stopwatch's Close.", ["Tab"], stop("Close.", "push button")),
         ("close the stopwatch", ["space"], list_named("Screen Selection.", 5, "Clock.")),
         ("Alt+1 after the stopwatch", ["<Alt>1"], only_screen("Main Screen.")),
+    ]
+
+
+class sounds:
+    """The alert sounds the program starts and stops, as its audio layer writes them down (each
+    line: seconds since the epoch, the stream's number, what was done, the file)."""
+
+    TRACE = "sound-trace.log"
+
+    def __init__(self, run):
+        self.path = os.path.join(run.folder, "app", self.TRACE)
+
+    def calls(self):
+        try:
+            with open(self.path, encoding="utf-8") as trace:
+                lines = [line.split(" ", 3) for line in trace if line.endswith("\n")]
+        except FileNotFoundError:
+            return []
+        return [(float(t), int(number), what) for t, number, what, _ in lines]
+
+    def looping(self):
+        """The looping streams, in the order they started: (number, when)."""
+        return [(number, t) for t, number, what in self.calls() if what == "play-loop"]
+
+    def stopped(self, since=0.0):
+        """The streams stopped while still playing since `since`, in order: (number, when)."""
+        return [(number, t) for t, number, what in self.calls() if what == "stop-playing" and t >= since]
+
+
+def provide_sounds(run):
+    """The program plays its sounds from the "sounds/" folder beside its data folder."""
+    link = os.path.join(run.folder, "app", "sounds")
+    if not os.path.exists(link):
+        here = os.path.dirname(os.path.abspath(__file__))
+        os.symlink(os.path.join(os.path.dirname(os.path.dirname(here)), "sounds"), link)
+
+
+def wait_for(what, check, seconds=20.0):
+    end = time.monotonic() + seconds
+    while not check():
+        if time.monotonic() > end:
+            raise Failure("never happened: " + what)
+        time.sleep(0.05)
+
+
+def box_announcements(run, since):
+    """When each alert box was announced since `since`."""
+    return [m["t"] for m in run.speech.since(since) if m["kind"] == "text" and m["text"].startswith("alert Hello!")]
+
+
+# The longest an alert box waits to open after its alert fired, and the longest a screen reader here
+# takes to start announcing a box after it opened.
+LONGEST_BOX_WAIT = 8.0
+ANNOUNCE_DELAY = 2.0
+
+
+def three_boxes_in_firing_order(run):
+    """Three twenty-second timers set about a second apart: their boxes open one over the other in the
+    order the timers fired, each read whole, each within the longest wait; Enter on each top box
+    stops that timer's sound alone, last fired first."""
+    trace = sounds(run)
+    state = {}
+
+    def mark():
+        provide_sounds(run)
+        state["since"] = time.time()
+
+    def within_the_bound():
+        started = trace.looping()
+        state["started"] = [number for number, _ in started[-3:]]
+        said = box_announcements(run, state["since"])
+        if len(started) < 3 or len(said) < 3:
+            raise Failure("three timers: %d sounds started, %d boxes announced" % (len(started), len(said)))
+        for (number, fired), announced in zip(started[-3:], said[:3]):
+            if announced - fired > LONGEST_BOX_WAIT + ANNOUNCE_DELAY:
+                raise Failure("three timers: a box announced %.1f s after its timer fired" % (announced - fired))
+
+    def stops(k):
+        """The Enter on the top box stopped the sound of the timer fired k-th, and no other."""
+        def check():
+            if len(state.get("started", [])) < 3 or "enter" not in state:
+                raise Failure("no three timers to check")
+            since = state["enter"]
+            wait_for("a sound stops", lambda: trace.stopped(since), 5)
+            time.sleep(0.5)
+            stopped = [number for number, _ in trace.stopped(since)]
+            # Two timers that fired in one pass may have started their sounds either way round.
+            fired = dict(trace.looping())
+            expected = state["started"][k]
+            if len(stopped) != 1 or abs(fired.get(stopped[0], 0.0) - fired[expected]) >= 0.5:
+                raise Failure("Enter on the box of timer %d stopped streams %s of %s" % (k + 1, stopped, state["started"]))
+        return check
+
+    def enter():
+        state["enter"] = time.time()
+        a11y.press("Return")
+
+    return [
+        ("sounds for the timers", None, dict(act=mark)),
+        ("Tab to Add timer. for three timers", ["Tab"], stop("Add timer.", "push button")),
+        ("open Add timer. for three timers", ["space"], list_named("Timer.", 14, "ten seconds.")),
+        # Twenty seconds: under load the keys and the screen reader may lag by several seconds, and
+        # no box may come up before the last timer is set.
+        ("Down to twenty seconds.", ["Down"], dict(expect=["twenty seconds."])),
+        ("Enter, and two more timers a second apart", ["Return", "Tab", "space", "Down", "Return", "Tab", "space",
+                                                       "Down", "Return"],
+         dict(gap=0.25, expect=["Alarms and Timers.", "table with 3 rows"], **LISTENING)),
+        ("three timers' boxes come up", [], dict(expect=[r"re:(?s)%s.*%s.*%s" % ((re.escape(BOX),) * 3)],
+                                                   absent=[CUT], limit=60, **LISTENING)),
+        ("each box within the longest wait", None, dict(act=within_the_bound)),
+        ("Enter closes the third box", None, dict(act=enter, expect=[BOX], absent=["Merivane"], **LISTENING)),
+        ("only the third timer's sound stops", None, dict(act=stops(2))),
+        ("Enter closes the second box", None, dict(act=enter, expect=[BOX], absent=["Merivane"], **LISTENING)),
+        ("only the second timer's sound stops", None, dict(act=stops(1))),
+        ("Enter closes the first of three", None, dict(act=enter, expect=["Alarms and Timers."], absent=["alert"])),
+        ("only the first timer's sound stops", None, dict(act=stops(0))),
+    ]
+
+
+def a_box_answered_while_the_next_waits(run):
+    """Two timers due together: while the second box waits for the first to be read, Enter closes
+    the first box at once and stops its sound, and the second box opens and is read."""
+    trace = sounds(run)
+    state = {}
+
+    def enter_while_the_next_waits():
+        # Both timers have fired (their sounds play) and one box was read.
+        wait_for("both timers fire", lambda: len(trace.looping()) >= state["before"] + 2)
+        if len(box_announcements(run, state["since"])) != 1:
+            raise Failure("the second box did not wait for the first")
+        state["enter"] = time.time()
+        a11y.press("Return")
+
+    def first_sound_stopped():
+        if "enter" not in state:
+            raise Failure("no Enter on the first box")
+        started = [number for number, _ in trace.looping()[state["before"]:]]
+        stopped = trace.stopped(state["enter"])
+        said = box_announcements(run, state["enter"])
+        if len(stopped) != 1 or stopped[0][0] not in started or not said or stopped[0][1] > said[0]:
+            raise Failure("Enter on the first box: streams %s stopped (of %s) before the second box was "
+                          "announced at %s" % (stopped, started, said[:1]))
+        state["left"] = [number for number in started if number != stopped[0][0]]
+
+    def second_sound_stopped():
+        if "left" not in state:
+            raise Failure("no first box to follow")
+        wait_for("the second sound stops", lambda: len(trace.stopped(state["enter"])) >= 2, 5)
+        stopped = [number for number, _ in trace.stopped(state["enter"])]
+        if stopped[1:] != state["left"]:
+            raise Failure("Enter on the second box stopped streams %s" % stopped)
+
+    def mark():
+        state["before"] = len(trace.looping())
+        state["since"] = time.time()
+
+    return [
+        ("Tab to Add timer. for two timers together", ["Tab"], stop("Add timer.", "push button")),
+        ("open Add timer. for two timers together", ["space"], list_named("Timer.", 14, "ten seconds.")),
+        ("Down to twenty seconds. for two timers", ["Down"], dict(expect=["twenty seconds."])),
+        ("the sounds so far", None, dict(act=mark)),
+        ("set both timers", ["Return", "Tab", "space", "Down", "Return"],
+         dict(gap=0.1, expect=["Alarms and Timers.", "table with 2 rows"])),
+        ("the first box comes up", [], dict(expect=[BOX], limit=40)),
+        # The key's echo is cut by the second box; the box itself is heard whole.
+        ("Enter on it while the second waits", None, dict(act=enter_while_the_next_waits, expect=[BOX], **LISTENING)),
+        ("its sound stopped before the second box was read", None, dict(act=first_sound_stopped)),
+        ("Enter closes the second box", ["Return"], dict(expect=["Alarms and Timers."], absent=["alert"])),
+        ("the second sound stops", None, dict(act=second_sound_stopped)),
     ]
 
 
@@ -187,6 +358,10 @@ def steps(run):
                                                  absent=[CUT], limit=40, **LISTENING)),
         ("Enter closes the top box", ["Return"], dict(expect=[BOX], absent=["Merivane"], **LISTENING)),
         ("Enter closes the first box", ["Return"], dict(expect=["Alarms and Timers."], absent=["alert"])),
+    ]
+    out += three_boxes_in_firing_order(run)
+    out += a_box_answered_while_the_next_waits(run)
+    out += [
         ("Tab to Add alarm. again", ["Tab", "Tab"], stop("Add alarm.", "push button")),
         ("open Add alarm. again", ["space"], list_named("Hour.", 24)),
         ("Alt+1 away from Add alarm.", ["<Alt>1"], only_screen("Main Screen.")),
@@ -226,6 +401,8 @@ def main():
     outer = in_own_session(sys.argv)
     if outer is not None:
         return outer
+    # The audio layer writes down each sound's start and stop, beside the data folder.
+    os.environ["MERIVANE_SOUND_TRACE"] = sounds.TRACE
     run = session(os.path.abspath(sys.argv[1]))
     failures = []
     try:

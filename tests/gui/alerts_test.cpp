@@ -187,4 +187,21 @@ TEST_F(alerts, two_alarms_of_one_second_each_have_a_sound_and_closing_one_box_le
     EXPECT_TRUE(persk::alarms.empty());
 }
 
+TEST_F(alerts, an_alarm_box_comes_before_the_reminders_raised_after_it_in_the_same_pass) {
+    persk::alarms.push_back({"Tea.", 10, 0, 0});
+    {
+        std::lock_guard lock(persk::events_mutex);
+        persk::events.push_back(event_with("None.", "Dentist."));
+    }
+    set_time(gui_test::reading(2024, 3, 1, 10, 0, 0));
+    // The alarm's thread hands its box over only once its sound plays; the reminder, raised later
+    // in the same pass on this thread, waits for it.
+    window->tick_pass();
+    ASSERT_TRUE(gui_test::pump_until([&] { return dialogs->of_kind("message").size() == 2; }));
+    program::workers::join_all();
+    const auto boxes = dialogs->of_kind("message");
+    EXPECT_EQ(boxes[0].text, "This is your set alarm/timer.");
+    EXPECT_EQ(boxes[1].text, "Dentist.");
+}
+
 }  // namespace

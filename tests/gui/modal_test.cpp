@@ -1,48 +1,27 @@
-// The real file and folder dialogs belong to the main window, so that the keyboard comes back to
-// it when they close; the real message boxes that open over one another are told apart.
+// The real file and folder dialogs belong to the main window, so that the keyboard comes back to it
+// when they close. The real alert boxes open in the order their alerts fired, one over the other
+// without nesting, and each closes, with its own sound, the moment it is answered.
 #include <chrono>
 #include <functional>
+#include <mutex>
 #include <string>
 
 #include <gtk/gtk.h>
 #include <wx/dialog.h>
 #include <wx/modalhook.h>
 #include <wx/msgdlg.h>
+#include <wx/uiaction.h>
 
 #include "gui/support/pump.hpp"
 #include "gui/support/window_fixture.hpp"
+#include "platform/audio.hpp"
+#include "platform/box_stack.hpp"
+#include "program/workers.hpp"
 
 namespace {
 
+using gui_test::reading;
 using steady = std::chrono::steady_clock;
-
-// The message box on screen that says `text`, if any.
-GtkWindow* box_saying(const std::string& text) {
-    GtkWindow* found = nullptr;
-    GList* all = gtk_window_list_toplevels();
-    for (GList* each = all; each && !found; each = each->next) {
-        if (!GTK_IS_MESSAGE_DIALOG(each->data) || !gtk_widget_get_mapped(GTK_WIDGET(each->data))) continue;
-        gchar* said = nullptr;
-        g_object_get(each->data, "text", &said, nullptr);
-        if (said && text == said) found = GTK_WINDOW(each->data);
-        g_free(said);
-    }
-    g_list_free(all);
-    return found;
-}
-
-// Runs `check` every 50 ms on the toolkit's loop, whichever modal loop runs, until it says done.
-void every_moment(std::function<bool()>& check) {
-    g_timeout_add(
-        50, [](gpointer data) -> gboolean { return (*static_cast<std::function<bool()>*>(data))() ? FALSE : TRUE; },
-        &check);
-}
-
-struct box_seen {
-    int x = 0;
-    int y = 0;
-    steady::time_point at;
-};
 
 // Stands in for the user: notes the window each modal dialog belongs to, and cancels it.
 class cancelling_hook : public wxModalDialogHook {
@@ -70,45 +49,246 @@ TEST_F(modal_dialogs, the_file_and_folder_dialogs_belong_to_the_main_window) {
     EXPECT_EQ(user.parents, (std::vector<wxWindow*>{window, window}));
 }
 
-TEST_F(modal_dialogs, a_box_over_another_waits_for_it_to_be_read_stands_off_it_and_gives_it_the_front_back) {
-    persk::frame = window;
-    program::install_dialogs(nullptr);  // the real dialogs
-    box_seen first;
-    box_seen second;
-    bool first_in_front_again = false;
-    GtkWindow* first_box = nullptr;
-    // The second box comes while the first is open, as a second alarm does; it is answered as
-    // soon as it shows.
-    std::function<bool()> answer_second = [&] {
-        GtkWindow* box = box_saying("Second.");
-        if (!box) return false;
-        second.at = steady::now();
-        gtk_window_get_position(box, &second.x, &second.y);
-        gtk_dialog_response(GTK_DIALOG(box), GTK_RESPONSE_OK);
-        return true;
-    };
-    std::function<bool()> open_second = [&] {
-        first_box = box_saying("First.");
-        if (!first_box) return false;
-        first.at = steady::now();
-        gtk_window_get_position(first_box, &first.x, &first.y);
-        window->CallAfter([&] {
-            every_moment(answer_second);
-            program::dialogs().message("Second.", "Hello!", wxOK | wxICON_INFORMATION);
-            first_in_front_again = gui_test::pump_until([&] { return gtk_window_is_active(first_box) == TRUE; });
-            gtk_dialog_response(GTK_DIALOG(first_box), GTK_RESPONSE_OK);
-        });
-        return true;
-    };
-    every_moment(open_second);
-    program::dialogs().message("First.", "Hello!", wxOK | wxICON_INFORMATION);
+// A message box as it was first seen on screen.
+struct seen_box {
+    GtkWindow* window;
+    std::string title;
+    std::string text;
+    steady::time_point at;
+    int x = 0;
+    int y = 0;
+};
 
-    // "Hello!", "First." and the button take a screen reader about two seconds at its usual pace.
-    EXPECT_GE(second.at - first.at, std::chrono::seconds(3));
-    EXPECT_NE(second.x, first.x);
-    EXPECT_NE(second.y, first.y);
-    EXPECT_TRUE(first_in_front_again);
+// The message boxes on screen now.
+std::vector<GtkWindow*> boxes_on_screen() {
+    std::vector<GtkWindow*> found;
+    GList* all = gtk_window_list_toplevels();
+    for (GList* each = all; each; each = each->next) {
+        if (GTK_IS_MESSAGE_DIALOG(each->data) && gtk_widget_get_mapped(GTK_WIDGET(each->data))) {
+            found.push_back(GTK_WINDOW(each->data));
+        }
+    }
+    g_list_free(all);
+    return found;
+}
+
+bool on_screen(GtkWindow* box) {
+    for (GtkWindow* each : boxes_on_screen()) {
+        if (each == box) return true;
+    }
+    return false;
+}
+
+// One sound an alert started.
+struct started_sound {
+    std::shared_ptr<platform::sound_stream> stream;
+};
+
+// The real boxes of real alerts, fired by the tick's passes, their sounds watched.
+class alert_boxes : public gui_test::window_fixture {
+protected:
+    void SetUp() override {
+        platform::open_audio();
+        window_fixture::SetUp();
+        persk::frame = window;
+        program::install_dialogs(nullptr);  // the real boxes
+        persk::alarmsound = "bong";
+        window->alert_sound = [this](const std::string& file, bool loop, std::optional<double> volume) {
+            auto stream = program::start_alert_sound(file, loop, volume);
+            std::lock_guard lock(mutex);
+            started.push_back({stream});
+            return stream;
+        };
+    }
+    void TearDown() override {
+        window_fixture::TearDown();
+        // The exit closed every box, and the alarm threads are gone with their sounds.
+        EXPECT_TRUE(boxes_on_screen().empty());
+        EXPECT_EQ(program::workers::running(), 0);
+        EXPECT_EQ(playing(), 0);
+        std::lock_guard lock(mutex);
+        for (auto& sound : started) {
+            if (sound.stream) sound.stream->stop();
+        }
+    }
+
+    void pass_at(int hour, int minute, int second) {
+        set_time(reading(2024, 3, 1, hour, minute, second));
+        window->tick_pass();
+    }
+    void add_event(int hour, int minute, const std::string& text, std::vector<bool> reminders) {
+        persk::event_record record;
+        record.year = 2024;
+        record.month = 3;
+        record.day = 1;
+        record.hour = hour;
+        record.minute = minute;
+        record.text = text;
+        record.alarmtype = "None.";
+        record.category = "Work";
+        record.reminders = std::move(reminders);
+        std::lock_guard lock(persk::events_mutex);
+        persk::events.push_back(record);
+    }
+    // Notes each box the first time it is on screen.
+    void look() {
+        for (GtkWindow* box : boxes_on_screen()) {
+            if (std::any_of(seen.begin(), seen.end(), [box](const seen_box& one) { return one.window == box; }))
+                continue;
+            seen_box one{box, gtk_window_get_title(box) ? gtk_window_get_title(box) : "", "", steady::now()};
+            gchar* text = nullptr;
+            g_object_get(box, "text", &text, nullptr);
+            one.text = text ? text : "";
+            g_free(text);
+            gtk_window_get_position(box, &one.x, &one.y);
+            seen.push_back(one);
+        }
+    }
+    bool wait_for_boxes(std::size_t count) {
+        return gui_test::pump_until(
+            [&] {
+                look();
+                return seen.size() >= count;
+            },
+            std::chrono::seconds(30));
+    }
+    int playing() {
+        std::lock_guard lock(mutex);
+        int count = 0;
+        for (const auto& sound : started) count += sound.stream && sound.stream->is_playing() ? 1 : 0;
+        return count;
+    }
+    int sounds_started() {
+        std::lock_guard lock(mutex);
+        return static_cast<int>(started.size());
+    }
+    bool has_keyboard(GtkWindow* box) {
+        return gui_test::pump_until([&] { return gtk_window_is_active(box) == TRUE; });
+    }
+    void press_enter() {
+        wxUIActionSimulator keys;
+        keys.Char(WXK_RETURN);
+    }
+
+    std::mutex mutex;
+    std::vector<started_sound> started;
+    std::vector<seen_box> seen;
+};
+
+constexpr const char* alarm_text = "This is your set alarm/timer.";
+// Long enough that a screen reader takes longer over it than the longest wait of the box after it.
+constexpr const char* long_reminder =
+    "Dentist at the new practice on the corner of the High Street, on the "
+    "second floor, by the lift.";
+
+TEST_F(alert_boxes, open_in_firing_order_each_after_the_one_under_it_was_read_and_within_the_bound) {
+    persk::alarms.push_back({"Tea.", 10, 0, 0});
+    add_event(10, 0, long_reminder, {false, false, false});
+    add_event(10, 15, "Call the garage.", {true, false, false});
+    // One pass fires the alarm on a thread of its own, then raises both reminders on this one: the
+    // alarm's box comes first all the same.
+    const steady::time_point fired = steady::now();
+    pass_at(10, 0, 0);
+    ASSERT_TRUE(wait_for_boxes(3));
+
+    ASSERT_EQ(seen.size(), 3u);
+    EXPECT_EQ(seen[0].title, "Hello!");
+    EXPECT_EQ(seen[0].text, alarm_text);
+    EXPECT_EQ(seen[1].title, "Reminder!");
+    EXPECT_EQ(seen[1].text, long_reminder);
+    EXPECT_EQ(seen[2].title, "Reminder!");
+    EXPECT_EQ(seen[2].text, "You have a reminder in 15 minutes set as: Call the garage.");
+    // The alarm's title, text and button take a screen reader some four seconds at its usual pace.
+    EXPECT_GE(seen[1].at - seen[0].at, std::chrono::seconds(4));
+    // The third waits for the second to be read only as long as the bound allows: it opens once the
+    // longest wait since its alert fired is over, well before the long text was read.
+    EXPECT_GE(seen[2].at - fired, platform::longest_box_wait);
+    EXPECT_LT(seen[2].at - seen[1].at, std::chrono::seconds(6));
+    // Each stands off the one under it, and the newest has the keyboard.
+    for (std::size_t n = 1; n < seen.size(); ++n) {
+        EXPECT_NE(seen[n].x, seen[n - 1].x) << n;
+        EXPECT_NE(seen[n].y, seen[n - 1].y) << n;
+    }
+    EXPECT_TRUE(has_keyboard(seen[2].window));
+    // The alarm's thread still waits for its box: its sound loops on.
+    EXPECT_EQ(program::workers::running(), 1);
+    EXPECT_EQ(playing(), 1);
+}
+
+TEST_F(alert_boxes, enter_on_a_box_while_the_next_waits_closes_it_at_once_and_the_next_opens) {
+    persk::alarms.push_back({"First.", 10, 0, 0});
+    persk::alarms.push_back({"Second.", 10, 0, 1});
+    pass_at(10, 0, 0);
+    ASSERT_TRUE(wait_for_boxes(1));
+    pass_at(10, 0, 1);
+    // The second box waits for the first to be read; Enter on the first in that time.
+    ASSERT_TRUE(gui_test::pump_until([&] { return sounds_started() == 2 && playing() == 2; }));
+    ASSERT_TRUE(has_keyboard(seen[0].window));
+    ASSERT_EQ(boxes_on_screen().size(), 1u);
+    press_enter();
+
+    ASSERT_TRUE(gui_test::pump_until([&] { return !on_screen(seen[0].window); }));
+    // Its alarm's thread returns and stops its sound; the other goes on.
+    EXPECT_TRUE(gui_test::pump_until([&] { return program::workers::running() == 1; }));
+    EXPECT_EQ(playing(), 1);
+    // The waiting box opens at once, well before the first would have been read, and has the
+    // keyboard.
+    ASSERT_TRUE(wait_for_boxes(2));
+    EXPECT_LT(seen[1].at - seen[0].at, std::chrono::seconds(4));
+    EXPECT_EQ(seen[1].text, alarm_text);
+    EXPECT_TRUE(has_keyboard(seen[1].window));
+    press_enter();
+    EXPECT_TRUE(gui_test::pump_until([&] { return program::workers::running() == 0; }));
+    EXPECT_TRUE(boxes_on_screen().empty());
+    EXPECT_EQ(playing(), 0);
+}
+
+TEST_F(alert_boxes, answering_the_lower_box_closes_it_and_stops_only_its_sound_and_the_top_stays) {
+    persk::alarms.push_back({"First.", 10, 0, 0});
+    persk::alarms.push_back({"Second.", 10, 0, 0});
+    pass_at(10, 0, 0);
+    ASSERT_TRUE(wait_for_boxes(2));
+    ASSERT_TRUE(has_keyboard(seen[1].window));
+    ASSERT_EQ(playing(), 2);
+    // The user goes to the lower box (as Alt+Tab does) and presses Enter there.
+    gtk_window_present(seen[0].window);
+    ASSERT_TRUE(has_keyboard(seen[0].window));
+    press_enter();
+
+    ASSERT_TRUE(gui_test::pump_until([&] { return !on_screen(seen[0].window); }));
+    EXPECT_TRUE(gui_test::pump_until([&] { return program::workers::running() == 1; }));
+    EXPECT_EQ(playing(), 1);
+    EXPECT_TRUE(on_screen(seen[1].window));
+    // The box left takes the keyboard back, and Enter closes it too.
+    ASSERT_TRUE(has_keyboard(seen[1].window));
+    press_enter();
+    EXPECT_TRUE(gui_test::pump_until([&] { return program::workers::running() == 0; }));
+    EXPECT_TRUE(boxes_on_screen().empty());
+    EXPECT_EQ(playing(), 0);
+}
+
+TEST_F(alert_boxes, closing_the_top_box_gives_the_keyboard_back_to_the_one_under_it) {
+    persk::alarms.push_back({"First.", 10, 0, 0});
+    persk::alarms.push_back({"Second.", 10, 0, 0});
+    pass_at(10, 0, 0);
+    ASSERT_TRUE(wait_for_boxes(2));
+    ASSERT_TRUE(has_keyboard(seen[1].window));
+    press_enter();
+    ASSERT_TRUE(gui_test::pump_until([&] { return !on_screen(seen[1].window); }));
+    EXPECT_TRUE(has_keyboard(seen[0].window));
+    EXPECT_TRUE(gui_test::pump_until([&] { return program::workers::running() == 1; }));
+    EXPECT_EQ(playing(), 1);
+}
+
+TEST_F(alert_boxes, the_exit_closes_the_boxes_open_and_waiting_and_their_alarms_end) {
+    persk::alarms.push_back({"First.", 10, 0, 0});
+    persk::alarms.push_back({"Second.", 10, 0, 0});
+    pass_at(10, 0, 0);
+    ASSERT_TRUE(wait_for_boxes(1));
+    ASSERT_TRUE(gui_test::pump_until([&] { return playing() == 2; }));
+    // The second box still waits for the first to be read; the exit ends both alarms (TearDown
+    // checks that no box, thread or sound is left).
+    end_window();
 }
 
 }  // namespace
-
