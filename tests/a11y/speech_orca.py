@@ -217,7 +217,7 @@ def three_boxes_in_firing_order(run):
 
 
 def a_box_answered_while_the_next_waits(run):
-    """Two timers due together: while the second box waits for the first to be read, Enter closes
+    """Two timers due about a second apart: while the second box waits for the first to be read, Enter closes
     the first box at once and stops its sound, and the second box opens and is read."""
     trace = sounds(run)
     state = {}
@@ -259,7 +259,7 @@ def a_box_answered_while_the_next_waits(run):
         ("Down to twenty seconds. for two timers", ["Down"], dict(expect=["twenty seconds."])),
         ("the sounds so far", None, dict(act=mark)),
         ("set both timers", ["Return", "Tab", "space", "Down", "Return"],
-         dict(gap=0.1, expect=["Alarms and Timers.", "table with 2 rows"])),
+         dict(gap=0.25, expect=["Alarms and Timers.", "table with 2 rows"])),
         ("the first box comes up", [], dict(expect=[BOX], limit=40)),
         # The key's echo is cut by the second box; the box itself is heard whole.
         ("Enter on it while the second waits", None, dict(act=enter_while_the_next_waits, expect=[BOX], **LISTENING)),
