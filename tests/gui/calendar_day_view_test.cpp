@@ -83,7 +83,9 @@ TEST_F(day_view, close_and_activating_any_row_return_to_the_calendar_screen) {
         EXPECT_TRUE(win->calendarpanel->IsShown());
         EXPECT_EQ(persk::which, "Calendar.");
         EXPECT_EQ(win->info3->GetFocusedItem(), 2);
-        // The panel is deleted once the event that closed it is over.
+        // The panel stays while a screen reader tells where the focus landed, and is deleted once
+        // the focus moves on.
+        ASSERT_TRUE(gui_test::move_focus_on(win, {win->days, win->months}));
         ASSERT_TRUE(gui_test::pump_until([&] {
             for (wxWindow* child : win->GetChildren())
                 if (child == panel) return false;

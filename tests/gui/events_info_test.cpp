@@ -1,6 +1,7 @@
 // The event information view: its text, opening on an activated row, and closing.
 #include "gui/events_support.hpp"
 
+#include <wx/button.h>
 #include <wx/stattext.h>
 
 #include "program/events_info.hpp"
@@ -144,13 +145,17 @@ TEST_F(events_info, close_returns_to_the_lists_as_they_were_with_the_focus_in_th
     EXPECT_EQ(win->lam, nullptr);
     EXPECT_EQ(win->t4, nullptr);
     EXPECT_TRUE(win->eventspanel->IsShown());
-    gui_test::pump_until([&] { return destroyed; });
-    EXPECT_TRUE(destroyed) << "the view is destroyed once its button's handler has returned";
     EXPECT_EQ(focused(win->events), "10:00; Two; Never.");
     EXPECT_TRUE(win->events->IsSelected(1));
     EXPECT_EQ(focused(win->categories), "Tuesday, April 1st, 2031");
     gui_test::pump_until([&] { return win->events->HasFocus() || wxWindow::FindFocus() == win->events; });
     EXPECT_TRUE(win->events->HasFocus() || wxWindow::FindFocus() == win->events);
+    // The view stays while a screen reader tells where the focus landed, and is destroyed once the
+    // focus moves on.
+    EXPECT_FALSE(destroyed);
+    ASSERT_TRUE(gui_test::move_focus_on(win, {win->categories, win->views}));
+    gui_test::pump_until([&] { return destroyed; });
+    EXPECT_TRUE(destroyed) << "the view is destroyed once the focus has moved on from where its close put it";
 }
 
 TEST_F(events_info, opening_again_closes_the_earlier_view_first) {
@@ -166,7 +171,12 @@ TEST_F(events_info, opening_again_closes_the_earlier_view_first) {
     // The user went to another screen and back, the view still open behind it.
     win->eventspanel->Show();
     activate("10:00; Two; Never.");
-    // Freed once the event in hand is over.
+    // Freed once the focus moves on from where the new view put it.
+    wxWindow* button_of_new_view = nullptr;
+    for (wxWindow* child : win->lam->GetChildren()) {
+        if (!button_of_new_view && child->IsKindOf(wxCLASSINFO(wxButton))) button_of_new_view = child;
+    }
+    ASSERT_TRUE(gui_test::move_focus_on(win, {win->t4, button_of_new_view}));
     EXPECT_TRUE(gui_test::pump_until([&] { return destroyed; }));
     int views_open = 0;
     for (wxWindow* child : win->GetChildren()) {

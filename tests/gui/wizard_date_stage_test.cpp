@@ -249,7 +249,9 @@ TEST_F(wizard_date_stage, a_sub_screen_open_at_the_entry_closes_and_stays_closed
     close();
     EXPECT_TRUE(window->eventspanel->IsShown());
     EXPECT_EQ(window->apanel, nullptr);
-    EXPECT_TRUE(gui_test::pump_until([&] { return !day_view; }));  // freed, not left behind
+    // Freed, not left behind, once the focus moves on from where the close put it.
+    ASSERT_TRUE(gui_test::move_focus_on(window, {window->views, window->categories}));
+    EXPECT_TRUE(gui_test::pump_until([&] { return !day_view; }));
 }
 
 TEST_F(wizard_date_stage, each_stage_has_its_one_shortcut_only) {

@@ -5,6 +5,7 @@
 #include <wx/app.h>
 #include <wx/apptrait.h>
 #include <wx/evtloop.h>
+#include <wx/toplevel.h>
 
 namespace gui_test {
 
@@ -49,6 +50,24 @@ bool pump_until(const std::function<bool()>& done, std::chrono::milliseconds lim
         pump(5);
     }
     return true;
+}
+
+bool move_focus_on(wxWindow* window, std::initializer_list<wxWindow*> candidates) {
+    window->Raise();
+    if (auto* top = dynamic_cast<wxTopLevelWindow*>(window)) {
+        if (!pump_until([top] { return top->IsActive(); })) return false;
+    }
+    pump();
+    const auto holds = [](wxWindow* target) {
+        wxWindow* now = wxWindow::FindFocus();
+        return now == target || (now && now->GetParent() == target) || target->HasFocus();
+    };
+    for (wxWindow* next : candidates) {
+        if (!next || !next->IsShownOnScreen() || holds(next)) continue;
+        next->SetFocus();
+        return pump_until([&] { return holds(next); });
+    }
+    return false;
 }
 
 }  // namespace gui_test
