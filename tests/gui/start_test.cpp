@@ -29,6 +29,7 @@
 #include "program/single_copy.hpp"
 #include "program/start.hpp"
 #include "program/workers.hpp"
+#include "unit/support/kernel_locks.hpp"
 
 namespace {
 
@@ -142,20 +143,7 @@ private:
     bool held_ = false;
 };
 
-// Whether a process waits for a lock on `file` now, as the kernel lists the locks.
-bool someone_waits_for(const fs::path& file) {
-    struct stat about {};
-    if (::stat(file.c_str(), &about) != 0) return false;
-    std::ifstream locks("/proc/locks");
-    const std::string inode = ":" + std::to_string(about.st_ino);
-    for (std::string line; std::getline(locks, line);) {
-        if (line.find("->") == std::string::npos) continue;
-        std::istringstream fields(line);
-        for (std::string field; fields >> field;)
-            if (field.size() > inode.size() && field.ends_with(inode)) return true;
-    }
-    return false;
-}
+using test_support::someone_waits_for;
 
 TEST_F(start, a_copy_that_holds_the_folder_is_woken_and_once_killed_stops_nothing) {
     fs::create_directories(per_user());
