@@ -21,7 +21,9 @@ void name_for_screen_reader(wxWindow* window, const wxString& name);
 void show_keyboard_focus(wxWindow* top_level);
 
 // Tells screen readers each time the top-level window is shown (the first time, and again after
-// it was hidden) that it is showing and visible.
+// it was hidden) that it is showing and visible. Where the accessibility bridge begins to listen
+// only after the start was told (a busy machine), the shown windows, the active one and its focus
+// are told again then, once.
 void announce_when_shown(wxWindow* top_level);
 
 // The keys of a horizontal slider as its users expect them: Up, Right and Page Up raise the value,

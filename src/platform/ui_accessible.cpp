@@ -4,6 +4,9 @@
 #include <wx/slider.h>
 #include <wx/window.h>
 
+#include <memory>
+#include <vector>
+
 #ifdef __WXGTK__
 #include <gtk/gtk.h>
 #endif
@@ -81,6 +84,107 @@ void on_active_changed(GObject* window, GParamSpec*, gpointer) {
 void on_set_focus(GtkWindow* window, GtkWidget*, gpointer) {
     if (gtk_widget_get_mapped(GTK_WIDGET(window))) announce_showing(GTK_WIDGET(window));
 }
+
+// The accessibility bridge hooks the toolkit's accessibility signals only once the registry has
+// answered who listens, two round trips after the start. On a busy machine the window is shown,
+// activated and focused before that, those signals reach no one, and the screen reader says
+// nothing of the start. The bridge's hooking is itself the signal that it listens: what was true
+// when it hooked the window and state signals is told again then.
+namespace told_late {
+
+using add_listener_fn = guint (*)(GSignalEmissionHook, const gchar*);
+add_listener_fn toolkit_add_listener = nullptr;
+bool window_signals_hooked = false;
+bool state_signals_hooked = false;
+bool told = false;
+
+// What the bridge missed: the windows shown, the active one and its focus, when it began to listen.
+struct missed {
+    std::vector<GtkWidget*> shown;
+    GtkWidget* active = nullptr;
+    GtkWidget* focus = nullptr;
+};
+
+// The windows the toolkit shows that a screen reader reads as windows.
+std::vector<GtkWidget*> shown_windows() {
+    std::vector<GtkWidget*> shown;
+    GList* toplevels = gtk_window_list_toplevels();
+    for (GList* item = toplevels; item; item = item->next) {
+        auto* window = GTK_WINDOW(item->data);
+        if (gtk_window_get_window_type(window) == GTK_WINDOW_TOPLEVEL && gtk_widget_get_mapped(GTK_WIDGET(window))) {
+            shown.push_back(GTK_WIDGET(g_object_ref(window)));
+        }
+    }
+    g_list_free(toplevels);
+    return shown;
+}
+
+void release(GtkWidget* widget) {
+    if (widget) g_object_unref(widget);
+}
+
+// Tells once more, in the order a start tells it, what was true when the bridge began to listen
+// and still is: each window shows, the active window is active, then where its focus is.
+gboolean tell(gpointer data) {
+    std::unique_ptr<missed> was(static_cast<missed*>(data));
+    for (GtkWidget* window : was->shown) {
+        if (gtk_widget_get_mapped(window)) announce_showing(window);
+    }
+    GtkWidget* active = was->active;
+    if (active && gtk_widget_get_mapped(active) && gtk_window_is_active(GTK_WINDOW(active))) {
+        if (AtkObject* accessible = gtk_widget_get_accessible(active)) {
+            g_signal_emit_by_name(accessible, "activate");
+            atk_object_notify_state_change(accessible, ATK_STATE_ACTIVE, TRUE);
+        }
+        GtkWidget* focus = gtk_window_get_focus(GTK_WINDOW(active));
+        if (focus && focus == was->focus) {
+            // As the toolkit tells a focus that arrives: the focused object (a list's cell) gains
+            // the focused state.
+            if (AtkObject* accessible = gtk_widget_get_accessible(focus)) {
+                g_signal_emit_by_name(accessible, "focus-event", TRUE);
+            }
+        }
+    }
+    for (GtkWidget* window : was->shown) release(window);
+    release(was->active);
+    release(was->focus);
+    return G_SOURCE_REMOVE;
+}
+
+// Passes each hooking on to the toolkit; the first time both the window and the state signals are
+// hooked, notes what was already true, to be told once the bridge has finished its set-up (its
+// hooking runs inside the handling of the registry's answer).
+guint hook(GSignalEmissionHook listener, const gchar* event_type) {
+    const guint id = toolkit_add_listener(listener, event_type);
+    if (g_str_has_suffix(event_type, "Window:activate")) window_signals_hooked = true;
+    if (g_str_has_suffix(event_type, "Object:state-change")) state_signals_hooked = true;
+    if (told || !window_signals_hooked || !state_signals_hooked) return id;
+    told = true;
+    auto was = std::make_unique<missed>();
+    was->shown = shown_windows();
+    for (GtkWidget* window : was->shown) {
+        if (!gtk_window_is_active(GTK_WINDOW(window))) continue;
+        was->active = GTK_WIDGET(g_object_ref(window));
+        if (GtkWidget* focus = gtk_window_get_focus(GTK_WINDOW(window))) was->focus = GTK_WIDGET(g_object_ref(focus));
+        break;
+    }
+    if (was->shown.empty()) return id;
+    // Ahead of the toolkit's own events, which the bridge now hears itself.
+    g_idle_add_full(G_PRIORITY_HIGH, tell, was.release(), nullptr);
+    return id;
+}
+
+// Must run before the main loop first runs: the bridge's set-up is only begun at the toolkit's start.
+void watch_the_bridge() {
+    static bool watching = false;
+    if (watching) return;
+    watching = true;
+    auto* util = ATK_UTIL_CLASS(g_type_class_ref(ATK_TYPE_UTIL));
+    toolkit_add_listener = util->add_global_event_listener;
+    if (toolkit_add_listener) util->add_global_event_listener = hook;
+}
+
+}  // namespace told_late
 #endif
 
 }  // namespace
@@ -126,9 +230,11 @@ void announce_when_shown([[maybe_unused]] wxWindow* top_level) {
     // then ignores the focus inside it, unless it is told that the window now shows. GTK tells it
     // nothing, and at start-up the accessibility bridge drops what is sent before it has heard
     // who listens, which under load can be both of the first two tellings: so it is told when the
-    // window is mapped, once it is first active, and before each move of the focus.
+    // window is mapped, once it is first active, and before each move of the focus. Where the
+    // bridge began to listen only after all that, it is all told again then.
     GtkWidget* widget = top_level->GetHandle();
     if (!widget || !GTK_IS_WINDOW(widget)) return;
+    told_late::watch_the_bridge();
     g_signal_connect(widget, "map", G_CALLBACK(on_map), nullptr);
     g_signal_connect(widget, "notify::is-active", G_CALLBACK(on_active_changed), nullptr);
     g_signal_connect(widget, "set-focus", G_CALLBACK(on_set_focus), nullptr);

@@ -393,6 +393,9 @@ def steps(run):
         ("open Alarms and timers. to hide there", ["space"], dict(expect=["Alarms and Timers.", "table"])),
         ("Ctrl+H hides it on the alarms", ["<Control>h"], {}),
         ("a second start shows the Main Screen again", None, dict(act=run.start_again, **woken())),
+        # A start on a busy machine: the accessibility registry answers the program only after its
+        # window was shown, made active and given the focus.
+        ("a start that the registry answers late", None, dict(act=run.start_with_late_registry, **woken())),
     ]
     return out
 

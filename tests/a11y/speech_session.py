@@ -238,7 +238,7 @@ class session:
 
     def step(self, label, keys, expect=(), absent=(), listen=0.0, act=None, gap=0.0, limit=LIMIT, pace=BRISK):
         """Presses `keys` one after another, `gap` seconds apart (None: the start; []: no key) or
-        does `act`, listens `listen` seconds at least, then checks what Orca says within `limit`
+        does `act` (which may return the time from which the step is heard), listens `listen` seconds at least, then checks what Orca says within `limit`
         seconds: every fragment of `expect` and none of `absent`. The voice speaks at `pace` (the
         start's pace is LISTENER, set before the program starts)."""
         if self.program.poll() is not None:
@@ -251,7 +251,8 @@ class session:
                 time.sleep(gap)
             a11y.press(key)
         if act:
-            act()
+            # An act may name a later moment from which its step is heard.
+            begun = act() or begun
         if listen:
             time.sleep(listen)
         text = heard(self.settle(begun, expect, limit))
@@ -270,6 +271,25 @@ class session:
                                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=self.LIMIT)
         if second.returncode != 0:
             raise Failure("the second start ended with %d" % second.returncode)
+
+    def start_with_late_registry(self):
+        """Ends the program and starts it again as on a busy machine: the accessibility registry,
+        paused, answers the new copy only once its window is shown and active and the program has
+        handled its activation. Gives the time from which that start is heard."""
+        self.program.terminate()
+        self.program.wait(self.LIMIT)
+        self.settle(time.time())
+        registry = registry_process(self.env)
+        begun = time.time()
+        os.kill(registry, signal.SIGSTOP)
+        try:
+            self.program = self.start([self.executable], "app-late-registry.log", cwd=os.path.join(self.folder, "app"))
+            window = x_window(self.env)
+            self.wait("the new window is the active window", lambda: window.active_is(self.program.pid))
+            window.ping_active()
+        finally:
+            os.kill(registry, signal.SIGCONT)
+        return begun
 
     def end(self):
         for process in reversed(self.processes):
@@ -291,3 +311,67 @@ def die_with_parent():
     """In a started process: end when this test ends, however it ends."""
     import ctypes
     ctypes.CDLL("libc.so.6").prctl(1, signal.SIGTERM)  # PR_SET_PDEATHSIG
+
+
+def registry_process(env):
+    """The process id of the accessibility registry of the session that `env` names."""
+    from gi.repository import Gio, GLib
+    session_bus = Gio.DBusConnection.new_for_address_sync(
+        env["DBUS_SESSION_BUS_ADDRESS"],
+        Gio.DBusConnectionFlags.AUTHENTICATION_CLIENT | Gio.DBusConnectionFlags.MESSAGE_BUS_CONNECTION, None, None)
+    address = session_bus.call_sync("org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus", "GetAddress", None,
+                                    GLib.VariantType("(s)"), Gio.DBusCallFlags.NONE, -1, None).unpack()[0]
+    bus = Gio.DBusConnection.new_for_address_sync(
+        address, Gio.DBusConnectionFlags.AUTHENTICATION_CLIENT | Gio.DBusConnectionFlags.MESSAGE_BUS_CONNECTION,
+        None, None)
+    return bus.call_sync("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+                         "GetConnectionUnixProcessID", GLib.Variant("(s)", ("org.a11y.atspi.Registry",)),
+                         GLib.VariantType("(u)"), Gio.DBusCallFlags.NONE, -1, None).unpack()[0]
+
+
+class x_window:
+    """The active window as the X server and the window manager say it."""
+
+    def __init__(self, env):
+        from Xlib import X, display
+        self.X = X
+        self.display = display.Display(env["DISPLAY"])
+        self.root = self.display.screen().root
+        self.atom = self.display.intern_atom
+        self.window = None
+
+    def active_is(self, pid):
+        """Whether the active window is one of process `pid`'s."""
+        active = self.root.get_full_property(self.atom("_NET_ACTIVE_WINDOW"), self.X.AnyPropertyType)
+        if not active or not active.value[0]:
+            return False
+        window = self.display.create_resource_object("window", active.value[0])
+        try:
+            owner = window.get_full_property(self.atom("_NET_WM_PID"), self.X.AnyPropertyType)
+        except Exception:
+            return False
+        if not owner or owner.value[0] != pid:
+            return False
+        self.window = window
+        return True
+
+    def ping_active(self):
+        """Pings the active window as a window manager does and waits for its answer: the program
+        has then read every X event sent to it before, its activation among them."""
+        from Xlib import protocol
+        ping = self.atom("_NET_WM_PING")
+        self.root.change_attributes(event_mask=self.X.SubstructureNotifyMask)
+        stamp = self.window.id & 0xFFFF
+        self.window.send_event(protocol.event.ClientMessage(
+            window=self.window, client_type=self.atom("WM_PROTOCOLS"),
+            data=(32, [ping, stamp, self.window.id, 0, 0])), event_mask=0)
+        self.display.flush()
+        end = time.monotonic() + session.LIMIT
+        while time.monotonic() < end:
+            while self.display.pending_events():
+                event = self.display.next_event()
+                if (event.type == self.X.ClientMessage and event.data[1][0] == ping
+                        and event.data[1][2] == self.window.id):
+                    return
+            time.sleep(0.02)
+        raise Failure("the program did not answer the window manager's ping")
