@@ -4,16 +4,22 @@
 //
 // Prints, for each: the time from the start to the window's map (median of several starts), the
 // idle CPU over the span (utime+stime, and the run time of the threads alive at its end, which is
-// finer), resident and proportional memory at the end of the span, and wake-ups per second (the
-// threads' context switches); then the ratios to the bare window, and for the CPU also to a bare
-// window that writes two fields a second, as the Main Screen's Time and Status texts change every
-// second. Merivane started hidden (with an argument) is measured beside them. No test asserts
-// these figures.
+// finer), resident and proportional memory at the end of the span, wake-ups per second (the
+// threads' context switches), and the accessibility events per second that a listening screen
+// reader received from it (a11y_listener.py), all and text-changed; then the ratios to the bare
+// window, and for the CPU also to a bare window that writes two fields a second, as the Main
+// Screen's Time and Status texts change every second. Merivane started hidden (with an argument)
+// is measured beside them, and the desktop's own clock program where it is installed.
+//
+// Last it weighs the two goals of a program that waits all day: hidden, at most twice the desktop
+// clock program's CPU (or, where that program is not installed, at most 0.04% of a core); shown on
+// the Main Screen, at most 1.1 times the bare wxGTK window with a one-second timer. It says which
+// ratio it measured. No test asserts these figures.
 //
 // Run by hand from the repository root, under a display and a session bus, e.g.:
 //   dbus-run-session -- xvfb-run -a -s "-screen 0 1280x1024x24 -extension GLX" build/bin/idle_bench
 // Options: --events N (10000), --seconds S (60, the idle span), --settle S (10, before the span),
-// --starts N (7, starts timed for the map).
+// --starts N (7, starts timed for the map), --listener 0|1 (1: a screen reader listens).
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <spawn.h>
@@ -53,6 +59,7 @@ struct options {
     int seconds = 60;
     int settle = 10;
     int starts = 7;
+    bool listener = true;
 };
 
 options read_options(int argc, char** argv) {
@@ -64,6 +71,7 @@ options read_options(int argc, char** argv) {
         else if (name == "--seconds") chosen.seconds = value;
         else if (name == "--settle") chosen.settle = value;
         else if (name == "--starts") chosen.starts = value;
+        else if (name == "--listener") chosen.listener = value != 0;
         else throw std::invalid_argument("unknown option " + name);
     }
     return chosen;
@@ -80,7 +88,10 @@ fs::path fresh_home(const fs::path& root, const std::string& events_bytes) {
     return home;
 }
 
-pid_t spawn(const fs::path& program, const std::vector<std::string>& arguments, const fs::path& home) {
+// Starts `program` in the repository root with its own home. Its standard output goes to `out`
+// when that is given.
+pid_t spawn(const fs::path& program, const std::vector<std::string>& arguments, const fs::path& home,
+            std::optional<int> out = std::nullopt) {
     std::vector<std::string> env;
     for (char** each = environ; *each; ++each) {
         const std::string entry = *each;
@@ -101,6 +112,7 @@ pid_t spawn(const fs::path& program, const std::vector<std::string>& arguments, 
     posix_spawn_file_actions_init(&actions);
     // Merivane reads its sounds from the current folder: the repository root.
     posix_spawn_file_actions_addchdir_np(&actions, MERIVANE_SOURCE_DIR);
+    if (out) posix_spawn_file_actions_adddup2(&actions, *out, STDOUT_FILENO);
     pid_t pid = 0;
     const int failed = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
@@ -113,6 +125,79 @@ void end(pid_t pid) {
     int status = 0;
     waitpid(pid, &status, 0);
 }
+
+// The desktop's own clock program, where it is installed.
+std::optional<fs::path> desktop_clock() {
+    const char* path = std::getenv("PATH");
+    std::istringstream folders(path ? path : "");
+    for (std::string folder; std::getline(folders, folder, ':');) {
+        const fs::path candidate = fs::path(folder) / "gnome-clocks";
+        if (access(candidate.c_str(), X_OK) == 0) return candidate;
+    }
+    return std::nullopt;
+}
+
+// Accessibility events per program, as the listener counted them.
+struct heard {
+    double events = 0, text_changes = 0;
+};
+
+// A listening screen reader (a11y_listener.py): started before the programs, so their bridges
+// send what it listens for from their start.
+class listener {
+public:
+    explicit listener(const fs::path& home) {
+        int ends[2];
+        if (pipe(ends) != 0) throw std::runtime_error("no pipe for the listener");
+        pid_ = spawn("/usr/bin/python3", {std::string(MERIVANE_SOURCE_DIR) + "/bench/a11y_listener.py"}, home,
+                     ends[1]);
+        close(ends[1]);
+        from_ = fdopen(ends[0], "r");
+        if (next_line() != "listening") throw std::runtime_error("the accessibility listener did not start");
+    }
+    ~listener() {
+        if (pid_ > 0) end(pid_);
+        if (from_) std::fclose(from_);
+    }
+    listener(const listener&) = delete;
+    listener& operator=(const listener&) = delete;
+
+    // The counts so far, by process id.
+    std::map<pid_t, heard> counts() {
+        kill(pid_, SIGUSR1);
+        return read_counts();
+    }
+    std::map<pid_t, heard> last_counts() {
+        kill(pid_, SIGTERM);
+        auto counts = read_counts();
+        int status = 0;
+        waitpid(pid_, &status, 0);
+        pid_ = -1;
+        return counts;
+    }
+
+private:
+    std::string next_line() {
+        char line[256];
+        if (!std::fgets(line, sizeof line, from_)) throw std::runtime_error("the accessibility listener ended");
+        std::string text = line;
+        if (!text.empty() && text.back() == '\n') text.pop_back();
+        return text;
+    }
+    std::map<pid_t, heard> read_counts() {
+        std::map<pid_t, heard> counts;
+        for (std::string line = next_line(); line != "."; line = next_line()) {
+            std::istringstream fields(line);
+            pid_t pid = 0;
+            heard each;
+            fields >> pid >> each.events >> each.text_changes;
+            counts[pid] = each;
+        }
+        return counts;
+    }
+    pid_t pid_ = -1;
+    std::FILE* from_ = nullptr;
+};
 
 class display_watch {
 public:
@@ -215,6 +300,7 @@ reading read_process(pid_t pid) {
 struct figures {
     std::optional<double> map_ms;
     double cpu_percent = 0, tick_cpu_percent = 0, rss_mib = 0, pss_mib = 0, wakeups = 0;
+    std::optional<heard> a11y;  // per second
 };
 
 figures over_span(const reading& first, const reading& last, double seconds) {
@@ -240,11 +326,25 @@ double median(std::vector<double> values) {
     return values.empty() ? 0 : values[values.size() / 2];
 }
 
+// Events per second that `pid` sent over the span.
+std::optional<heard> heard_over_span(const std::optional<std::map<pid_t, heard>>& first,
+                                     const std::optional<std::map<pid_t, heard>>& last, pid_t pid, double seconds) {
+    if (!first || !last) return std::nullopt;
+    const auto count = [pid](const std::map<pid_t, heard>& counts) {
+        const auto found = counts.find(pid);
+        return found == counts.end() ? heard{} : found->second;
+    };
+    return heard{(count(*last).events - count(*first).events) / seconds,
+                 (count(*last).text_changes - count(*first).text_changes) / seconds};
+}
+
 void print_row(const char* name, const figures& each) {
     char map[32] = "   -";
     if (each.map_ms) std::snprintf(map, sizeof map, "%7.0f", *each.map_ms);
-    std::printf("%-34s %9s %9.3f %9.3f %9.1f %9.1f %9.1f\n", name, map, each.cpu_percent, each.tick_cpu_percent,
-                each.rss_mib, each.pss_mib, each.wakeups);
+    char a11y[48] = "        -         -";
+    if (each.a11y) std::snprintf(a11y, sizeof a11y, "%9.2f %9.2f", each.a11y->events, each.a11y->text_changes);
+    std::printf("%-34s %9s %9.3f %9.3f %9.1f %9.1f %9.1f %s\n", name, map, each.cpu_percent, each.tick_cpu_percent,
+                each.rss_mib, each.pss_mib, each.wakeups, a11y);
 }
 
 void print_ratio(const char* name, double ours, double floor) {
@@ -277,30 +377,52 @@ int main(int argc, char** argv) {
             }
         }
 
-        // The idle span: all three side by side, so they meet the same machine load.
+        // The idle span: all side by side, so they meet the same machine load.
+        std::optional<listener> reader;
+        if (chosen.listener) reader.emplace(fresh_home(root, {}));
         const pid_t shown = spawn(merivane, {}, fresh_home(root, events));
         const pid_t hidden = spawn(merivane, {"hidden"}, fresh_home(root, events));
         const pid_t floor = spawn(bare, {}, fresh_home(root, {}));
         const pid_t floor2 = spawn(bare, {"2"}, fresh_home(root, {}));
+        const std::optional<fs::path> clock_program = desktop_clock();
+        std::optional<pid_t> peer;
+        if (clock_program) peer = spawn(*clock_program, {}, fresh_home(root, {}));
         std::this_thread::sleep_for(std::chrono::seconds(chosen.settle));
+        std::optional<std::map<pid_t, heard>> heard_first, heard_last;
+        if (reader) heard_first = reader->counts();
         const reading shown_first = read_process(shown), hidden_first = read_process(hidden),
                       floor_first = read_process(floor), floor2_first = read_process(floor2);
+        std::optional<reading> peer_first;
+        if (peer) peer_first = read_process(*peer);
         std::this_thread::sleep_for(std::chrono::seconds(chosen.seconds));
-        figures ours = over_span(shown_first, read_process(shown), chosen.seconds);
-        figures ours_hidden = over_span(hidden_first, read_process(hidden), chosen.seconds);
-        figures toolkit = over_span(floor_first, read_process(floor), chosen.seconds);
-        figures toolkit2 = over_span(floor2_first, read_process(floor2), chosen.seconds);
+        const double span = chosen.seconds;
+        figures ours = over_span(shown_first, read_process(shown), span);
+        figures ours_hidden = over_span(hidden_first, read_process(hidden), span);
+        figures toolkit = over_span(floor_first, read_process(floor), span);
+        figures toolkit2 = over_span(floor2_first, read_process(floor2), span);
+        std::optional<figures> clock_peer;
+        if (peer) clock_peer = over_span(*peer_first, read_process(*peer), span);
+        if (reader) heard_last = reader->counts();
+        ours.a11y = heard_over_span(heard_first, heard_last, shown, span);
+        ours_hidden.a11y = heard_over_span(heard_first, heard_last, hidden, span);
+        toolkit.a11y = heard_over_span(heard_first, heard_last, floor, span);
+        toolkit2.a11y = heard_over_span(heard_first, heard_last, floor2, span);
+        if (clock_peer) clock_peer->a11y = heard_over_span(heard_first, heard_last, *peer, span);
         for (pid_t pid : {shown, hidden, floor, floor2}) end(pid);
+        if (peer) end(*peer);
+        reader.reset();
         ours.map_ms = median(ours_map);
         toolkit.map_ms = median(bare_map);
         fs::remove_all(root);
 
-        std::printf("%d events; idle span %d s after %d s; map: median of %d starts\n", chosen.events, chosen.seconds,
-                    chosen.settle, chosen.starts);
-        std::printf("%-34s %9s %9s %9s %9s %9s %9s\n", "program", "map ms", "CPU %", "tick CPU%", "RSS MiB", "PSS MiB",
-                    "wakeups/s");
+        std::printf("%d events; idle span %d s after %d s; map: median of %d starts; %s\n", chosen.events,
+                    chosen.seconds, chosen.settle, chosen.starts,
+                    chosen.listener ? "a screen reader listening" : "no screen reader listening");
+        std::printf("%-34s %9s %9s %9s %9s %9s %9s %9s %9s\n", "program", "map ms", "CPU %", "tick CPU%", "RSS MiB",
+                    "PSS MiB", "wakeups/s", "a11y ev/s", "text ch/s");
         print_row("bare wxGTK window, 1 s timer", toolkit);
         print_row("bare window, two fields a second", toolkit2);
+        if (clock_peer) print_row("desktop clock program", *clock_peer);
         print_row("Merivane, shown", ours);
         print_row("Merivane, hidden", ours_hidden);
         std::printf("Merivane shown against the bare window:\n");
@@ -312,6 +434,24 @@ int main(int argc, char** argv) {
         std::printf("Merivane shown against the bare window writing two fields a second (Time, Status):\n");
         print_ratio("CPU", ours.cpu_percent, toolkit2.cpu_percent);
         print_ratio("wake-ups", ours.wakeups, toolkit2.wakeups);
+
+        std::printf("Goals:\n");
+        if (clock_peer) {
+            const double ratio = clock_peer->cpu_percent > 0 ? ours_hidden.cpu_percent / clock_peer->cpu_percent : 0;
+            std::printf("  hidden: Merivane hidden against the desktop clock program (%s): %.2fx CPU "
+                        "(%.3f%% against %.3f%% of a core), goal at most 2x: %s\n",
+                        clock_program->c_str(), ratio, ours_hidden.cpu_percent, clock_peer->cpu_percent,
+                        clock_peer->cpu_percent > 0 && ratio <= 2.0 ? "met" : "NOT met");
+        } else {
+            std::printf("  hidden: no desktop clock program installed; Merivane hidden uses %.3f%% of a core, "
+                        "goal at most 0.040%%: %s\n",
+                        ours_hidden.cpu_percent, ours_hidden.cpu_percent <= 0.04 ? "met" : "NOT met");
+        }
+        const double shown_ratio = toolkit.cpu_percent > 0 ? ours.cpu_percent / toolkit.cpu_percent : 0;
+        std::printf("  shown: Merivane on the Main Screen against the bare wxGTK window with a one-second timer: "
+                    "%.2fx CPU (%.3f%% against %.3f%% of a core), goal at most 1.1x: %s\n",
+                    shown_ratio, ours.cpu_percent, toolkit.cpu_percent,
+                    toolkit.cpu_percent > 0 && shown_ratio <= 1.1 ? "met" : "NOT met");
         return 0;
     } catch (const std::exception& failure) {
         std::fprintf(stderr, "idle_bench: %s\n", failure.what());
