@@ -64,9 +64,11 @@ void Mywin::setup_time() {
     middle->Add(clocks, 1, row_flags, row_border);
 
     middle->Add(new wxStaticText(timepanel, -1, "Current time."), 0, row_flags, row_border);
-    temptime = new wxTextCtrl(timepanel, wxID_ANY);
+    auto* current_time = new platform::live_field(timepanel);
+    // Not worked out while nobody sees it: written afresh as the screen comes into sight.
+    current_time->when_shown([this] { show_focused_time(); });
+    temptime = current_time;
     platform::set_accessible_name(temptime, "Current Time.");
-    platform::make_display_field(temptime);
     temptime->Bind(wxEVT_SET_FOCUS, &Mywin::temptimefocus, this);
     temptime->Bind(wxEVT_KILL_FOCUS, &Mywin::temptimeend, this);
     middle->Add(temptime, 1, row_flags, row_border);
@@ -134,9 +136,13 @@ void Mywin::show_time_of(const std::string& zone) {
 void Mywin::handle_temptime(wxTimerEvent&) {
     timer2.StartOnce(next_tick_delay());
     // Rewritten only while someone can see it: not while another screen or a sub-screen covers
-    // the Clock screen, nor while the window is hidden. A switch back finds it current at the
-    // next second.
+    // the Clock screen, nor while the window is hidden. The field asks for the current time the
+    // moment it shows again.
     if (!timepanel->IsShownOnScreen()) return;
+    show_focused_time();
+}
+
+void Mywin::show_focused_time() {
     const long row = clocks->GetFocusedItem();
     if (row == -1) return;
     show_time_of(program::utf8(clocks->GetItemText(row)));

@@ -28,26 +28,25 @@ void Mywin::setup_main() {
     info1 = make_screen_list(mainpanel, 0);
     top->Add(info1, 1, left_row, 5);
 
+    // The tick writes the three fields every second; out of sight they keep their text until
+    // they show again (live_field).
     time_row->Add(new wxStaticText(mainpanel, -1, "Time."), 0, centre_row, 5);
-    clock = new wxTextCtrl(mainpanel, wxID_ANY);
+    clock = new platform::live_field(mainpanel);
     platform::set_accessible_name(clock, "Time.");
-    platform::make_display_field(clock);
     clock->Bind(wxEVT_SET_FOCUS, &Mywin::clockfocus, this);
     clock->Bind(wxEVT_KILL_FOCUS, &Mywin::clockend, this);
     time_row->Add(clock, 1, centre_row, 5);
 
     date_row->Add(new wxStaticText(mainpanel, -1, "Date."), 0, centre_row, 5);
-    date = new wxTextCtrl(mainpanel, wxID_ANY);
+    date = new platform::live_field(mainpanel);
     platform::set_accessible_name(date, "Date.");
-    platform::make_display_field(date);
     date->Bind(wxEVT_SET_FOCUS, &Mywin::datefocus, this);
     date->Bind(wxEVT_KILL_FOCUS, &Mywin::dateend, this);
     date_row->Add(date, 1, centre_row, 5);
 
     top->Add(new wxStaticText(mainpanel, -1, "Status."), 0, right_row, 5);
-    status = new wxTextCtrl(mainpanel, wxID_ANY);
+    status = new platform::live_field(mainpanel);
     platform::set_accessible_name(status, "Status.");
-    platform::make_display_field(status);
     status->Bind(wxEVT_SET_FOCUS, &Mywin::statusfocus, this);
     status->Bind(wxEVT_KILL_FOCUS, &Mywin::statusend, this);
     top->Add(status, 1, right_row, 5);

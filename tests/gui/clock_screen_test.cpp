@@ -1,9 +1,12 @@
 // The Clock screen: the clocks list, the current time of the focused clock, deleting clocks and
 // choosing the main clock.
+#include <functional>
+
 #include <wx/menu.h>
 #include <wx/stattext.h>
 
 #include "gui/clock_fixture.hpp"
+#include "gui/field_watch.hpp"
 
 namespace {
 
@@ -163,6 +166,52 @@ TEST_F(clock_screen, the_field_is_rewritten_only_while_the_clock_screen_is_shown
     zone_time = at(7, 8, 9);
     win->handle_temptime(tick);
     EXPECT_EQ(win->temptime->GetValue(), "04:05:06");
+}
+
+// Out of sight, behind another screen or a sub-screen of its own, the current time is neither
+// rewritten nor told to a screen reader; the moment the Clock screen shows again it reads the
+// focused clock's time, before any event is handled that could bring the focus to it.
+TEST_F(clock_screen, the_current_time_out_of_sight_is_not_rewritten_and_is_current_as_the_screen_shows_again) {
+    open({"Europe/Paris", "Asia/Tokyo"});
+    const struct {
+        const char* way;
+        int hour;
+        const char* shown_again;
+        std::function<void()> leave, come_back;
+    } ways[] = {
+        {"another screen shown", 1, "01:00:04", [&] { win->changescreen(persk::fake_event("Main Screen.")); },
+         [&] { win->changescreen(persk::fake_event("Clock.")); }},
+        {"the stopwatch shown", 2, "02:00:04", [&] { press(button(win->timepanel, "Stopwatch.")); },
+         [&] { press(button(win->stopwatchpanel, "Close.")); }},
+    };
+    wxTimerEvent tick;
+    for (const auto& way : ways) {
+        const int hour = way.hour;
+        SCOPED_TRACE(way.way);
+        zone_time = at(hour, 0, 0);
+        win->handle_temptime(tick);
+        ASSERT_EQ(gui_test::screen_text(win->temptime), win->temptime->GetValue().utf8_string());
+        const std::string before = gui_test::screen_text(win->temptime);
+
+        way.leave();
+        ASSERT_FALSE(win->temptime->IsShownOnScreen());
+        {
+            gui_test::field_watch watch(win->temptime);
+            for (int second = 1; second <= 3; ++second) {
+                zone_time = at(hour, 0, second);
+                win->handle_temptime(tick);
+            }
+            EXPECT_EQ(watch.writes(), 0);
+            EXPECT_EQ(watch.text_changes(), 0);
+        }
+        EXPECT_EQ(gui_test::screen_text(win->temptime), before);
+
+        zone_time = at(hour, 0, 4);
+        zones_asked.clear();
+        way.come_back();
+        EXPECT_EQ(gui_test::screen_text(win->temptime), way.shown_again);
+        EXPECT_EQ(zones_asked, strings{"Europe/Paris"});  // the focused clock's
+    }
 }
 
 TEST_F(clock_screen, delete_removes_the_focused_clock_and_never_the_last) {

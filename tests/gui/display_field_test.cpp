@@ -1,12 +1,17 @@
 // Display fields: what the program writes into them, and how the keyboard meets them.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
+
 #include <wx/button.h>
 #include <wx/frame.h>
+#include <wx/panel.h>
 #include <wx/sizer.h>
 #include <wx/textctrl.h>
 #include <wx/uiaction.h>
 
+#include "gui/field_watch.hpp"
 #include "gui/support/pump.hpp"
 #include "platform/display_field.hpp"
 
@@ -117,6 +122,61 @@ TEST_F(display_field, up_and_down_keep_the_focus_in_the_field_and_tab_still_leav
     }
     keys.Char(WXK_TAB);
     EXPECT_TRUE(gui_test::pump_until([&] { return wxWindow::FindFocus() == below; }));
+}
+
+// A live field out of sight, by its window or by its panel, takes new texts without putting them on
+// the screen or telling a screen reader, and shows the last one the moment it comes into sight.
+TEST_F(display_field, a_live_field_out_of_sight_shows_its_last_text_the_moment_it_comes_into_sight) {
+    auto* panel = new wxPanel(frame);
+    auto* live = new platform::live_field(panel);
+    frame->GetSizer()->Add(panel, 0, wxEXPAND);
+    int brought_up = 0;
+    std::string seen_then;
+    live->when_shown([&] {
+        ++brought_up;
+        seen_then = gui_test::screen_text(live);
+    });
+    show_with_focus_on(above);
+    ASSERT_EQ(brought_up, 1);  // it came into sight with its window
+
+    const struct {
+        const char* way;
+        std::function<void(bool)> show;
+    } ways[] = {
+        {"its window hidden", [&](bool shown) { frame->Show(shown); }},
+        {"its panel hidden", [&](bool shown) { panel->Show(shown); }},
+    };
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.way);
+        platform::show_text(live, "10:00:00");
+        EXPECT_EQ(gui_test::screen_text(live), "10:00:00");  // in sight: on the screen at once
+        way.show(false);
+        EXPECT_FALSE(live->in_sight());
+        brought_up = 0;
+        {
+            gui_test::field_watch watch(live);
+            for (const char* text : {"10:00:01", "10:00:02", "10:00:03"}) platform::show_text(live, text);
+            EXPECT_EQ(watch.writes(), 0);
+            EXPECT_EQ(watch.text_changes(), 0);
+            EXPECT_EQ(gui_test::screen_text(live), "10:00:00");
+            EXPECT_EQ(live->GetValue(), "10:00:03");  // its value is the last text all the same
+
+            way.show(true);  // no event handled since: nothing else could have written it
+            EXPECT_TRUE(live->in_sight());
+            EXPECT_EQ(gui_test::screen_text(live), "10:00:03");
+            EXPECT_EQ(seen_then, "10:00:03");  // put in before the owner is asked
+            EXPECT_EQ(brought_up, 1);
+            EXPECT_GT(watch.text_changes(), 0);
+        }
+    }
+
+    // A value set through the toolkit while out of sight replaces the kept text.
+    panel->Hide();
+    platform::show_text(live, "10:00:04");
+    live->ChangeValue("typed");
+    EXPECT_EQ(live->GetValue(), "typed");
+    panel->Show();
+    EXPECT_EQ(gui_test::screen_text(live), "typed");
 }
 
 }  // namespace

@@ -4,8 +4,10 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <sstream>
 #include <thread>
+#include <vector>
 
 #include <wx/uiaction.h>
 
@@ -19,6 +21,7 @@
 #include "dalvo/data_files.hpp"
 #include "dalvo/dates.hpp"
 #include "dalvo/texts.hpp"
+#include "gui/field_watch.hpp"
 #include "gui/support/window_fixture.hpp"
 #include "platform/audio.hpp"
 #include "platform/log.hpp"
@@ -382,26 +385,8 @@ TEST_F(tick, a_wake_up_after_hiding_on_another_screen_moves_no_list_cursor) {
     }
 }
 
-// Counts what is written into a field, however it is written: GTK tells every change of the
-// entry's text.
-class field_writes {
-public:
-    explicit field_writes(wxTextCtrl* field) : entry_(GTK_EDITABLE(field->GetHandle())) {
-        handler_ = g_signal_connect(entry_, "changed", G_CALLBACK(+[](GtkEditable*, gpointer count) {
-                                        ++*static_cast<int*>(count);
-                                    }),
-                                    &count_);
-    }
-    ~field_writes() { g_signal_handler_disconnect(entry_, handler_); }
-    int count() const { return count_; }
-
-private:
-    GtkEditable* entry_;
-    gulong handler_ = 0;
-    int count_ = 0;
-};
-
 TEST_F(tick, a_second_in_which_nothing_changes_writes_no_field_and_refreshes_no_list) {
+    window->changescreen(persk::fake_event("Main Screen."));  // its fields in sight
     persk::show_seconds = false;  // the Time text changes once a minute
     persk::sync_time = epoch_now + 1800;
     add_event(event_at(2024, 3, 5, 9, 0, "First."));
@@ -418,20 +403,20 @@ TEST_F(tick, a_second_in_which_nothing_changes_writes_no_field_and_refreshes_no_
     ASSERT_EQ(window->events->GetItemCount(), 3);
     window->events->Focus(1);  // where the user reads
 
-    field_writes time_writes(window->clock), date_writes(window->date), status_writes(window->status);
+    gui_test::field_watch time_writes(window->clock), date_writes(window->date), status_writes(window->status);
     recorder()->calls.clear();
     pass_at(reading(2024, 3, 1, 10, 0, 6));  // the system time stands still: the Status text too
-    EXPECT_EQ(time_writes.count(), 0);
-    EXPECT_EQ(date_writes.count(), 0);
-    EXPECT_EQ(status_writes.count(), 0);
+    EXPECT_EQ(time_writes.writes(), 0);
+    EXPECT_EQ(date_writes.writes(), 0);
+    EXPECT_EQ(status_writes.writes(), 0);
     EXPECT_TRUE(recorder()->calls.empty());
     EXPECT_EQ(window->events->GetFocusedItem(), 1);
 
     // A new minute with the store and the day as they were: the upkeep runs, the lists stay.
     pass_at(reading(2024, 3, 1, 10, 1, 0));
     EXPECT_EQ(upkeep, 2);
-    EXPECT_GT(time_writes.count(), 0);
-    EXPECT_EQ(date_writes.count(), 0);
+    EXPECT_GT(time_writes.writes(), 0);
+    EXPECT_EQ(date_writes.writes(), 0);
     EXPECT_TRUE(recorder()->calls.empty());
     EXPECT_EQ(window->events->GetFocusedItem(), 1);
 
@@ -443,7 +428,97 @@ TEST_F(tick, a_second_in_which_nothing_changes_writes_no_field_and_refreshes_no_
     recorder()->calls.clear();
     pass_at(reading(2024, 3, 2, 0, 0, 1));
     EXPECT_EQ(recorder()->calls, std::vector<std::string>{"update_days"});
-    EXPECT_GT(date_writes.count(), 0);
+    EXPECT_GT(date_writes.writes(), 0);
+}
+
+// Fields nobody can see, their window hidden or another screen shown, are not rewritten each
+// second nor told to a screen reader. The moment they show again they read what the last pass
+// wrote, before the focus can land on them.
+TEST_F(tick, fields_out_of_sight_are_not_rewritten_and_are_current_the_moment_they_show_again) {
+    wxUIActionSimulator keys;
+    const struct {
+        const char* way;
+        std::function<void()> leave, come_back, focus_time;
+    } ways[] = {
+        {"the window hidden, then woken by a second start",
+         [&] {
+             wxCommandEvent press(wxEVT_BUTTON);
+             window->hidew(press);
+         },
+         [&] {
+             std::ofstream(folder / "open.pid") << "hello";
+             window->wake_up();
+         },
+         [&] {
+             // Where the window manager would put it back as the window becomes active.
+             window->Raise();
+             window->clock->SetFocus();
+         }},
+        {"another screen shown, then the Main Screen again",
+         [&] { window->changescreen(persk::fake_event("Clock.")); },
+         [&] { window->changescreen(persk::fake_event("Main Screen.")); },
+         [&] {
+             ASSERT_TRUE(gui_test::pump_until([&] { return wxWindow::FindFocus() == window->info1; }));
+             keys.Char(WXK_TAB);
+         }},
+    };
+    // What the Time field shows as GTK gives it the focus, which the screen reader hears of.
+    std::optional<std::string> time_at_focus;
+    const gulong focus_heard = g_signal_connect(
+        window->clock->GetHandle(), "focus-in-event",
+        G_CALLBACK(+[](GtkWidget* entry, GdkEvent*, gpointer seen) {
+            *static_cast<std::optional<std::string>*>(seen) = gtk_entry_get_text(GTK_ENTRY(entry));
+            return FALSE;
+        }),
+        &time_at_focus);
+    const auto on_screen = [&] {
+        return std::vector<std::string>{gui_test::screen_text(window->clock), gui_test::screen_text(window->date),
+                                        gui_test::screen_text(window->status)};
+    };
+    const auto status_text = [&] {
+        return "Time until next sync: " + dalvo::english_time(persk::sync_time - epoch_now) + ". Syncing: None.";
+    };
+    int day = 1;
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.way);
+        persk::sync_time = epoch_now + 1800;
+        window->changescreen(persk::fake_event("Main Screen."));
+        window->Raise();
+        window->clock->SetFocus();
+        ASSERT_TRUE(gui_test::pump_until([&] { return wxWindow::FindFocus() == window->clock; }));
+        pass_at(reading(2024, 3, day, 23, 59, 58));
+        const std::vector<std::string> before = on_screen();
+        EXPECT_EQ(before[0], "23:59:58");
+
+        way.leave();
+        ASSERT_FALSE(window->clock->IsShownOnScreen());
+        {
+            gui_test::field_watch time(window->clock), date(window->date), status(window->status);
+            // Over midnight: the date changes too.
+            for (int second : {59, 60, 61}) {
+                epoch_now += 1;
+                pass_at(reading(2024, 3, day + second / 60, second / 60 ? 0 : 23, second / 60 ? 0 : 59, second % 60));
+            }
+            for (const gui_test::field_watch* each : {&time, &date, &status}) {
+                EXPECT_EQ(each->writes(), 0);
+                EXPECT_EQ(each->text_changes(), 0);
+            }
+        }
+        EXPECT_EQ(on_screen(), before);
+        const std::string next_day = day == 1 ? "Saturday, March 2nd 2024" : "Sunday, March 3rd 2024";
+        const std::vector<std::string> last_pass{"00:00:01", next_day, status_text()};
+        // What the tick wrote is the fields' value all the same.
+        EXPECT_EQ(window->clock->GetValue().utf8_string(), last_pass[0]);
+
+        time_at_focus.reset();
+        way.come_back();
+        EXPECT_EQ(on_screen(), last_pass);  // nothing handled since: they are current as they show
+        way.focus_time();
+        ASSERT_TRUE(gui_test::pump_until([&] { return time_at_focus.has_value(); }));
+        EXPECT_EQ(*time_at_focus, last_pass[0]);
+        ++day;
+    }
+    g_signal_handler_disconnect(window->clock->GetHandle(), focus_heard);
 }
 
 TEST_F(tick, the_first_minute_is_scanned_once_the_loader_has_filled_the_store) {
