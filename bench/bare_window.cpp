@@ -1,7 +1,8 @@
 // The floor that the toolkit sets for the idle benchmark: a bare wxGTK window with a one-second
 // timer that writes the time of day into one field, the least that any clock on this toolkit does.
 // With the argument 2 it writes two fields each second, as the Main Screen must (Time and the
-// Status countdown).
+// Status countdown); with the argument 0 it writes none and is never shown: the least any program
+// that wakes once a second costs on this toolkit.
 #include <ctime>
 #include <vector>
 
@@ -45,7 +46,9 @@ private:
 class bare_app : public wxApp {
 public:
     bool OnInit() override {
-        (new bare_frame(argc > 1 ? wxAtoi(argv[1]) : 1))->Show();
+        const int fields = argc > 1 ? wxAtoi(argv[1]) : 1;
+        auto* frame = new bare_frame(fields);
+        if (fields > 0) frame->Show();
         return true;
     }
 };

@@ -384,6 +384,7 @@ int main(int argc, char** argv) {
         const pid_t hidden = spawn(merivane, {"hidden"}, fresh_home(root, events));
         const pid_t floor = spawn(bare, {}, fresh_home(root, {}));
         const pid_t floor2 = spawn(bare, {"2"}, fresh_home(root, {}));
+        const pid_t floor_hidden = spawn(bare, {"0"}, fresh_home(root, {}));
         const std::optional<fs::path> clock_program = desktop_clock();
         std::optional<pid_t> peer;
         if (clock_program) peer = spawn(*clock_program, {}, fresh_home(root, {}));
@@ -391,7 +392,8 @@ int main(int argc, char** argv) {
         std::optional<std::map<pid_t, heard>> heard_first, heard_last;
         if (reader) heard_first = reader->counts();
         const reading shown_first = read_process(shown), hidden_first = read_process(hidden),
-                      floor_first = read_process(floor), floor2_first = read_process(floor2);
+                      floor_first = read_process(floor), floor2_first = read_process(floor2),
+                      floor_hidden_first = read_process(floor_hidden);
         std::optional<reading> peer_first;
         if (peer) peer_first = read_process(*peer);
         std::this_thread::sleep_for(std::chrono::seconds(chosen.seconds));
@@ -400,6 +402,7 @@ int main(int argc, char** argv) {
         figures ours_hidden = over_span(hidden_first, read_process(hidden), span);
         figures toolkit = over_span(floor_first, read_process(floor), span);
         figures toolkit2 = over_span(floor2_first, read_process(floor2), span);
+        figures toolkit_hidden = over_span(floor_hidden_first, read_process(floor_hidden), span);
         std::optional<figures> clock_peer;
         if (peer) clock_peer = over_span(*peer_first, read_process(*peer), span);
         if (reader) heard_last = reader->counts();
@@ -407,8 +410,9 @@ int main(int argc, char** argv) {
         ours_hidden.a11y = heard_over_span(heard_first, heard_last, hidden, span);
         toolkit.a11y = heard_over_span(heard_first, heard_last, floor, span);
         toolkit2.a11y = heard_over_span(heard_first, heard_last, floor2, span);
+        toolkit_hidden.a11y = heard_over_span(heard_first, heard_last, floor_hidden, span);
         if (clock_peer) clock_peer->a11y = heard_over_span(heard_first, heard_last, *peer, span);
-        for (pid_t pid : {shown, hidden, floor, floor2}) end(pid);
+        for (pid_t pid : {shown, hidden, floor, floor2, floor_hidden}) end(pid);
         if (peer) end(*peer);
         reader.reset();
         ours.map_ms = median(ours_map);
@@ -422,6 +426,7 @@ int main(int argc, char** argv) {
                     "PSS MiB", "wakeups/s", "a11y ev/s", "text ch/s");
         print_row("bare wxGTK window, 1 s timer", toolkit);
         print_row("bare window, two fields a second", toolkit2);
+        print_row("bare window hidden, no field", toolkit_hidden);
         if (clock_peer) print_row("desktop clock program", *clock_peer);
         print_row("Merivane, shown", ours);
         print_row("Merivane, hidden", ours_hidden);
@@ -434,6 +439,9 @@ int main(int argc, char** argv) {
         std::printf("Merivane shown against the bare window writing two fields a second (Time, Status):\n");
         print_ratio("CPU", ours.cpu_percent, toolkit2.cpu_percent);
         print_ratio("wake-ups", ours.wakeups, toolkit2.wakeups);
+        std::printf("Merivane hidden against a hidden bare window waking once a second (the toolkit's floor):\n");
+        print_ratio("CPU", ours_hidden.cpu_percent, toolkit_hidden.cpu_percent);
+        print_ratio("wake-ups", ours_hidden.wakeups, toolkit_hidden.wakeups);
 
         std::printf("Goals:\n");
         if (clock_peer) {
