@@ -229,9 +229,27 @@ std::string machine_zone() {
         auto name = zone_from_tz_variable(variable);
         if (is_zone(name)) return name;
     }
+    // current_zone() resolves every link of the path to /etc/localtime's file, a dozen calls to
+    // the system, and the clock tick asks twice a second: its answer is kept while /etc/localtime
+    // links to the same place.
+    static std::mutex kept_guard;
+    static std::string kept_link, kept_name;
+    std::error_code unlinked;
+    const std::string link = std::filesystem::read_symlink("/etc/localtime", unlinked).string();
+    if (!unlinked) {
+        std::lock_guard lock(kept_guard);
+        if (link == kept_link && !kept_name.empty()) return kept_name;
+    }
     try {
         auto name = date::current_zone()->name();
-        if (is_zone(name)) return name;
+        if (is_zone(name)) {
+            if (!unlinked) {
+                std::lock_guard lock(kept_guard);
+                kept_link = link;
+                kept_name = name;
+            }
+            return name;
+        }
     } catch (const std::runtime_error&) {
         // no readable /etc/localtime
     }
