@@ -16,8 +16,13 @@
 // the Main Screen, at most 1.1 times the bare wxGTK window with a one-second timer. It says which
 // ratio it measured. No test asserts these figures.
 //
-// Run by hand from the repository root, under a display and a session bus, e.g.:
-//   dbus-run-session -- xvfb-run -a -s "-screen 0 1280x1024x24 -extension GLX" build/bin/idle_bench
+// Run by hand from the repository root, under a display and a session bus, with a runtime folder
+// of its own (else the accessibility bus's socket is in ~/.cache, where another session's end
+// removes it), e.g.:
+//   XDG_RUNTIME_DIR=$(mktemp -d) dbus-run-session --
+//     xvfb-run -a -s "-screen 0 1280x1024x24 -extension GLX" build/bin/idle_bench
+// (one command line).
+// The listener runs on /usr/bin/python3 with pyatspi.
 // Options: --events N (10000), --seconds S (60, the idle span), --settle S (10, before the span),
 // --starts N (7, starts timed for the map), --listener 0|1 (1: a screen reader listens).
 #include <X11/Xatom.h>
