@@ -124,7 +124,8 @@ void live_field::came_into_sight() {
     if (kept_) {
         const wxString text = *kept_;
         kept_.reset();
-        replace_differing(this, wxTextCtrl::GetValue(), text);
+        const wxString now = wxTextCtrl::GetValue();
+        if (now != text) replace_differing(this, now, text);
     }
     if (bring_up_to_date_) bring_up_to_date_();
 }
