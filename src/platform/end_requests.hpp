@@ -8,9 +8,16 @@
 namespace platform::end_requests {
 
 // From now on SIGTERM, SIGHUP and SIGINT no longer end the process by themselves: each calls
-// `handler` with the signal's name, on the toolkit thread from its event loop (the signal itself
-// only wakes the loop). A later call replaces the handler.
-void on_signal(std::function<void(const char* name)> handler);
+// `handler` with the signal's number and name, on the toolkit thread from its event loop (the
+// signal itself only wakes the loop). A later call replaces the handler.
+void on_signal(std::function<void(int number, const char* name)> handler);
+
+// Ends the process by signal `number` as if no handler had been installed.
+[[noreturn]] void end_by_signal(int number);
+
+// Answers every modal question on screen (message boxes, file dialogs, prompts) as its close box
+// would, so that the event loops they run end. Toolkit thread only.
+void close_modal_dialogs();
 
 // Calls `last_words` when the connection to the display is lost, on the thread that met the loss,
 // in place of the toolkit's own end; the process then ends with status 1. `last_words` must not

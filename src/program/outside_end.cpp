@@ -8,6 +8,7 @@
 
 #include "platform/end_requests.hpp"
 #include "platform/log.hpp"
+#include "program/end.hpp"
 #include "program/mywin.hpp"
 
 namespace program::outside_end {
@@ -46,18 +47,26 @@ Mywin* window_now() {
 
 }  // namespace
 
+void hear_signals() {
+    platform::end_requests::on_signal([](int number, const char* name) {
+        Mywin* window = window_now();
+        if (!window) platform::end_requests::end_by_signal(number);
+        platform::log::get("program")->info("{} received: the program ends as at \"Exit!\"", name);
+        bound_the_end();
+        window->endit();  // once only: a later signal during the save changes nothing
+        // A question on screen is answered as its close box would; once its loop is gone the
+        // event loop is left again, which a question's own loop would have kept from ending.
+        platform::end_requests::close_modal_dialogs();
+        window->CallAfter([] { program::leave_event_loop(); });
+    });
+}
+
 void listen(Mywin* window) {
     {
         std::lock_guard lock(mutex);
         current = window;
     }
-    platform::end_requests::on_signal([](const char* name) {
-        Mywin* window = window_now();
-        if (!window) return;
-        platform::log::get("program")->info("{} received: the program ends as at \"Exit!\"", name);
-        bound_the_end();
-        window->endit();  // once only: a later signal during the save changes nothing
-    });
+    hear_signals();
     platform::end_requests::on_display_loss([] {
         platform::log::get("program")->warn("the connection to the display is lost: the program saves and ends");
         const auto until = bound_the_end();

@@ -15,6 +15,10 @@ namespace program::outside_end {
 // minute leaves a margin on a loaded machine.
 constexpr std::chrono::seconds longest_end{60};
 
+// From now on the termination signals are heard: once the main window exists they end its run as
+// "Exit!" does; before that (or after its end) they end the process as they always would.
+void hear_signals();
+
 // From now on the termination signals and the display's loss end `window`'s run.
 void listen(Mywin* window);
 

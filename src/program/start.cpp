@@ -170,8 +170,11 @@ Mywin* begin(int argc, char** argv, platform::output_check* sound_check) {
         }
     } lock;
     std::error_code error;
-    if (std::filesystem::is_directory(folder, error)) {
-        if (another_copy_runs(folder)) return nullptr;
+    const bool folder_there = std::filesystem::is_directory(folder, error);
+    if (folder_there && another_copy_runs(folder)) return nullptr;
+    // A signal from here on waits for the event loop, which ends the run as "Exit!" does.
+    outside_end::hear_signals();
+    if (folder_there) {
         try {
             dalvo::read_settings(folder);
         } catch (const std::exception&) {

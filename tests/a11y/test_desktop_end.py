@@ -1,6 +1,6 @@
 """The ways a desktop ends Merivane, on the real program in a display of its own: a day's work (a
 clock, an event made with the wizard, an alarm) is there at the next start after SIGTERM, after
-SIGHUP and after the display server has gone; a SIGTERM while 100,000 events load loses none; a
+SIGHUP and after the display server has gone, with the wizard's last box still open; a SIGTERM while 100,000 events load loses none; a
 SIGTERM during the exit's own save leaves every file whole; links planted in a data folder that
 others can write are replaced, and the files behind them are left as they were."""
 import os
@@ -54,7 +54,7 @@ def decode(data):
             return (n if major == 0 else -1 - n), at
         if major in (2, 3):
             check(at + n <= len(data), "a text cut short")
-            return data[at:at + n], at + n
+            return (data[at:at + n].decode() if major == 3 else data[at:at + n]), at + n
         if major == 4:
             out = []
             for _ in range(n):
@@ -272,8 +272,8 @@ def a_sigterm_while_100000_events_load_loses_none():
         check(program.ended() == 0, "the program ended with %s" % program.process.returncode)
         stored = events_in(program.data("events.dat"))
         check(len(stored) == count, "%d events kept of %d" % (len(stored), count))
-        check(stored[-1]["text"] == b"Event %d" % (count - 1) or stored[-1]["text"] == "Event %d" % (count - 1),
-              "the last event is %r" % stored[-1]["text"])
+        check(sorted(event["text"] for event in stored) == sorted("Event %d" % n for n in range(count)),
+              "the events kept are not those stored")
     finally:
         program.close()
         shutil.rmtree(folder, ignore_errors=True)
