@@ -17,7 +17,7 @@ from a11y_support import (  # noqa: E402
     activate_row, cbor, cell_texts, die_with_this_test, poll, press, program_log, showing, toolkit_assertions, walk,
 )
 import merivane_a11y as a11y  # noqa: E402
-from test_single_copy import ending  # noqa: E402
+from test_single_copy import ending, large_store  # noqa: E402
 from test_wizard import application, keyboard, own_display  # noqa: E402
 
 EXECUTABLE = os.path.abspath(sys.argv[1])
@@ -74,24 +74,6 @@ def decode(data):
     value, end = item(0)
     check(end == len(data), "%d bytes after the value" % (len(data) - end))
     return value
-
-
-def large_store(count):
-    """events.dat with `count` events a minute apart in 2031; each event's CBOR put together from
-    the parts that change and the parts made once."""
-    one = {"year": 2031, "month": 1, "day": 1, "hour": 0, "minute": 0, "category": "Work",
-           "alarmtype": "None.", "reminders": [False, False, False], "confirmed": "attending", "attenders": [],
-           "location": "", "datestr": "", "org": "You.", "repeat": [0, 0, 0, 0, 0], "text": "",
-           "google_id": [], "microsoft_id": [], "gc": [], "mc": []}
-    fields = {key: cbor(key) + cbor(value) for key, value in one.items()}
-    head = cbor({key: 0 for key in one})[:1]
-    parts = [bytes([0x9a]) + count.to_bytes(4, "big")]
-    for n in range(count):
-        day = n // 1440
-        values = {"month": day // 28 + 1, "day": day % 28 + 1, "hour": n // 60 % 24, "minute": n % 60,
-                  "text": "Event %d" % n}
-        parts.append(head + b"".join(cbor(key) + cbor(values[key]) if key in values else fields[key] for key in one))
-    return b"".join(parts)
 
 
 class run:
