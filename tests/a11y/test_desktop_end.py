@@ -2,7 +2,8 @@
 clock, an event made with the wizard, an alarm) is there at the next start after SIGTERM, after
 SIGHUP and after the display server has gone, with the wizard's last box still open; a SIGTERM while 100,000 events load loses none; a
 SIGTERM during the exit's own save leaves every file whole; links planted in a data folder that
-others can write are replaced, and the files behind them are left as they were."""
+others can write are replaced, and the files behind them are left as they were; a start that can
+make no lock anywhere says so, and a later start wakes it rather than running beside it."""
 import os
 import shutil
 import signal
@@ -331,6 +332,44 @@ def links_planted_in_the_data_folder_are_replaced_and_not_written_through():
         shutil.rmtree(home, ignore_errors=True)
 
 
+def a_start_without_any_lock_says_so_and_a_later_start_wakes_it():
+    folder = new_folder()
+    # No lock file can be made in the data folder (a folder stands under its name, as a read-only
+    # folder would refuse it), and the runtime folder is refused: no XDG_RUNTIME_DIR, and the
+    # temporary folder's merivane-<uid> is open to other users.
+    os.makedirs(os.path.join(folder, "data", "merivane.lock"))
+    temporary = tempfile.mkdtemp(prefix="merivane-end-tmp-")
+    runtime = os.path.join(temporary, "merivane-%d" % os.geteuid())
+    os.makedirs(runtime)
+    os.chmod(runtime, 0o777)
+    env = {"TMPDIR": temporary, "XDG_RUNTIME_DIR": ""}
+    first = run(folder, env=env)
+    try:
+        def message():
+            return next((n for n in walk(first.application()) if showing(n) and n.getRoleName() == "label"
+                         and "no lock can be made" in n.name), None)
+        told = poll(message, 60)
+        check(told is not None, "the start did not say that it runs without a lock")
+        for part in (os.path.join(folder, "data"), runtime, "other users can write into it"):
+            check(part in told.name, "the message does not say %r: %r" % (part, told.name))
+        press(next(n for n in walk(first.application()) if n.getRoleName() == "push button" and n.name in ("OK", "_OK")))
+        first.shown("push button", "Exit!", 60)
+        # pid.pid names the copy that runs: a later start wakes it instead of running beside it.
+        second = run(folder, env=env)
+        try:
+            check(second.ended(60) == 0, "the second start ended with %s" % second.process.returncode)
+        finally:
+            second.close()
+        check(poll(lambda: not os.path.lexists(first.data("open.pid")), 30), "the copy was not woken")
+        check(first.process.poll() is None, "the copy ended")
+        first.process.send_signal(signal.SIGTERM)
+        check(first.ended() == 0, "the copy ended with %s" % first.process.returncode)
+    finally:
+        first.close()
+        shutil.rmtree(folder, ignore_errors=True)
+        shutil.rmtree(temporary, ignore_errors=True)
+
+
 def main():
     failed = 0
     for name, test in (
@@ -340,7 +379,9 @@ def main():
             ("a SIGTERM during the exit's save leaves every file whole",
              a_sigterm_during_the_exits_save_leaves_every_file_whole),
             ("links planted in the data folder are replaced, not written through",
-             links_planted_in_the_data_folder_are_replaced_and_not_written_through)):
+             links_planted_in_the_data_folder_are_replaced_and_not_written_through),
+            ("a start without any lock says so, and a later start wakes it",
+             a_start_without_any_lock_says_so_and_a_later_start_wakes_it)):
         try:
             test()
             print("ok   " + name)
