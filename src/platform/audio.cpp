@@ -85,9 +85,14 @@ void trace(unsigned long stream, const char* what, const std::string& file) {
     const double now =
         std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
     const std::lock_guard lock(writing);
-    if (std::FILE* out = std::fopen(path, "a")) {
+    // A link in the file's place is not followed: the trace never writes into another file.
+    const int fd = ::open(path, O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) return;
+    if (std::FILE* out = ::fdopen(fd, "a")) {
         std::fprintf(out, "%.6f %lu %s %s\n", now, stream, what, file.c_str());
         std::fclose(out);
+    } else {
+        ::close(fd);
     }
 }
 

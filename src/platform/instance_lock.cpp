@@ -1,6 +1,7 @@
 #include "platform/instance_lock.hpp"
 
 #include <cerrno>
+#include <cstring>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -35,7 +36,7 @@ int lock_range(int fd, int command, short type, off_t start, off_t length) {
     return result;
 }
 
-enum class found { taken, running, ending, failed };
+enum class found { taken, running, ending, still_ending, failed };
 
 found try_take(int fd) {
     if (lock_range(fd, F_OFD_SETLK, F_WRLCK, run_byte, 2) == 0) return found::taken;
@@ -85,20 +86,38 @@ found wait_for_end(int fd, std::chrono::milliseconds longest) {
     std::unique_lock lock(state->mutex);
     if (!state->ended.wait_for(lock, longest, [&] { return state->done; })) {
         state->given_up = true;
-        return found::running;
+        return found::still_ending;
     }
     if (state->result != found::taken) ::close(fd);
     return state->result;
 }
 
+// Opens the lock file, made when missing. A link in its place (planted by whoever else may write
+// in the folder) is replaced by a file of our own, never followed.
+int open_lock_file(const std::filesystem::path& file) {
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        const int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (fd >= 0 || errno != ELOOP) return fd;
+        if (::unlink(file.c_str()) != 0 && errno != ENOENT) return -1;
+        const int made = ::open(file.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (made >= 0 || errno != EEXIST) return made;
+    }
+    errno = ELOOP;
+    return -1;
+}
+
 }  // namespace
 
-outcome take(const std::vector<std::filesystem::path>& files, const ending_wait& wait) {
+outcome take(const std::vector<std::filesystem::path>& files, const ending_wait& wait,
+             std::vector<std::string>* faults) {
     std::lock_guard lock(mutex);
     if (held_fd >= 0) return outcome::taken;
     for (const std::filesystem::path& file : files) {
-        const int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-        if (fd < 0) continue;
+        const int fd = open_lock_file(file);
+        if (fd < 0) {
+            if (faults) faults->push_back(std::string("the lock file cannot be made: ") + std::strerror(errno));
+            continue;
+        }
         found result = try_take(fd);
         if (result == found::ending) {
             if (wait.on_wait) wait.on_wait();
@@ -113,7 +132,10 @@ outcome take(const std::vector<std::filesystem::path>& files, const ending_wait&
             case found::running:
             case found::ending:
                 return outcome::held_elsewhere;
+            case found::still_ending:
+                return outcome::still_ending;
             case found::failed:
+                if (faults) faults->push_back("the file system takes no locks");
                 break;  // a file system without such locks: the next file
         }
     }

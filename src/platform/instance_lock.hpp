@@ -9,13 +9,15 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <string>
 #include <vector>
 
 namespace platform::instance_lock {
 
 enum class outcome {
     taken,           // this process holds the lock (also when it already did)
-    held_elsewhere,  // another running process holds it (or is still ending when the wait ends)
+    held_elsewhere,  // another running process holds it
+    still_ending,    // the process that holds it was ending, and had not ended when the wait ended
     unavailable,     // no lock file can be opened for writing and locked
 };
 
@@ -26,11 +28,13 @@ struct ending_wait {
     std::function<void()> on_wait;
 };
 
-// Takes the lock in the first of `files` that can be opened for writing (created when missing)
-// and locked. A copy that runs holds it: held_elsewhere at once. A copy that is ending holds it:
+// Takes the lock in the first of `files` that can be opened for writing (created when missing,
+// a link in its place replaced) and locked; `faults`, when given, gets what kept each file tried
+// before from being used. A copy that runs holds it: held_elsewhere at once. A copy that is ending holds it:
 // waits on the lock for its end, at most `wait.longest`. Held until `release` or the end of the
 // process; the descriptor is not passed on to programs this process starts.
-outcome take(const std::vector<std::filesystem::path>& files, const ending_wait& wait = {});
+outcome take(const std::vector<std::filesystem::path>& files, const ending_wait& wait = {},
+             std::vector<std::string>* faults = nullptr);
 
 // This copy is ending: a start that finds the lock held from now on waits for its release.
 void mark_ending();

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <mutex>
+#include <random>
 #include <sstream>
 #include <stdexcept>
 
@@ -32,6 +33,23 @@ bool write_all(int fd, const std::string& bytes) {
         written += static_cast<size_t>(n);
     }
     return true;
+}
+
+// A new file of this process's own: never an entry that is there already, a link planted there
+// included, so nothing is ever written through a link.
+int create_new(const std::filesystem::path& file) {
+    return ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+}
+
+// "<name>.<16 hex digits>.tmp" beside `file`: a name of its own for each write, so that no entry
+// planted under a fixed name and no other write of the same file is ever met.
+std::filesystem::path temporary_name(const std::filesystem::path& file) {
+    thread_local std::mt19937_64 random{std::random_device{}()};
+    char digits[17];
+    std::snprintf(digits, sizeof digits, "%016llx", static_cast<unsigned long long>(random()));
+    std::filesystem::path temporary = file;
+    temporary += std::string(".") + digits + ".tmp";
+    return temporary;
 }
 
 std::mutex sync_mutex;
@@ -70,9 +88,13 @@ void write_file_atomically(const std::filesystem::path& file, const std::string&
     std::error_code error;
     if (file.has_parent_path()) std::filesystem::create_directories(file.parent_path(), error);
     if (error) throw std::runtime_error("cannot create " + file.parent_path().string() + ": " + error.message());
-    std::filesystem::path temporary = file;
-    temporary += ".tmp";
-    int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    std::filesystem::path temporary;
+    int fd = -1;
+    for (int attempt = 0; fd < 0 && attempt < 16; ++attempt) {
+        temporary = temporary_name(file);
+        fd = create_new(temporary);
+        if (fd < 0 && errno != EEXIST) break;
+    }
     if (fd < 0) throw std::runtime_error("cannot write " + temporary.string() + ": " + std::strerror(errno));
     if (!write_all(fd, bytes)) {
         const std::string why = std::strerror(errno);
@@ -88,6 +110,7 @@ void write_file_atomically(const std::filesystem::path& file, const std::string&
         std::filesystem::remove(temporary, error);
         throw std::runtime_error("cannot finish " + temporary.string() + (why.empty() ? "" : ": " + why));
     }
+    // The rename replaces whatever entry has the name, a link included: never what a link points at.
     std::filesystem::rename(temporary, file, error);
     if (error) {
         const std::string reason = error.message();
@@ -99,7 +122,7 @@ void write_file_atomically(const std::filesystem::path& file, const std::string&
 
 
 bool write_new_file(const std::filesystem::path& file, const std::string& bytes) {
-    int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    int fd = create_new(file);
     if (fd < 0) {
         if (errno == EEXIST) return false;
         throw std::runtime_error("cannot write " + file.string() + ": " + std::strerror(errno));

@@ -1,8 +1,10 @@
 #include "platform/runtime_files.hpp"
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include <sys/stat.h>
@@ -12,26 +14,43 @@ namespace platform::runtime_files {
 
 namespace {
 
-// A folder only this user can write in: a real folder (no link), owned by this user, that no
-// group or other user may write into.
-bool owned_by_this_user(const std::filesystem::path& folder) {
+// What keeps `folder` from being a folder only this user can write in (a real folder, no link,
+// owned by this user, that no group or other user may write into); empty when nothing does.
+std::string fault_of(const std::filesystem::path& folder) {
     struct stat about {};
-    if (::lstat(folder.c_str(), &about) != 0) return false;
-    return S_ISDIR(about.st_mode) && about.st_uid == ::geteuid() && (about.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+    if (::lstat(folder.c_str(), &about) != 0) return std::string("it cannot be made: ") + std::strerror(errno);
+    if (S_ISLNK(about.st_mode)) return "it is a link";
+    if (!S_ISDIR(about.st_mode)) return "it is not a folder";
+    if (about.st_uid != ::geteuid()) return "it belongs to another user";
+    if (about.st_mode & (S_IWGRP | S_IWOTH)) return "other users can write into it";
+    return {};
 }
 
-std::optional<std::filesystem::path> own_folder() {
+unusable_folder own_folder(std::optional<std::filesystem::path>& found) {
     if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && *runtime) {
         const std::filesystem::path folder(runtime);
-        if (folder.is_absolute() && owned_by_this_user(folder)) return folder;
+        if (folder.is_absolute() && fault_of(folder).empty()) {
+            found = folder;
+            return {};
+        }
     }
     std::error_code error;
     const std::filesystem::path temporary = std::filesystem::temp_directory_path(error);
-    if (error) return std::nullopt;
+    if (error) return {temporary, "there is no temporary folder: " + error.message()};
     const std::filesystem::path folder = temporary / ("merivane-" + std::to_string(::geteuid()));
     ::mkdir(folder.c_str(), 0700);  // another user's folder of that name is refused below
-    if (owned_by_this_user(folder)) return folder;
-    return std::nullopt;
+    std::string fault = fault_of(folder);
+    if (fault.empty()) {
+        found = folder;
+        return {};
+    }
+    return {folder, std::move(fault)};
+}
+
+std::optional<std::filesystem::path> own_folder() {
+    std::optional<std::filesystem::path> found;
+    own_folder(found);
+    return found;
 }
 
 // FNV-1a: the same name from every build, unlike std::hash.
@@ -58,6 +77,11 @@ std::optional<std::filesystem::path> for_data_folder(const std::filesystem::path
     const std::optional<std::filesystem::path> folder = own_folder();
     if (!folder) return std::nullopt;
     return *folder / (name_of(data_folder) + std::string(suffix));
+}
+
+unusable_folder why_no_own_folder() {
+    std::optional<std::filesystem::path> found;
+    return own_folder(found);
 }
 
 }  // namespace platform::runtime_files

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace platform::runtime_files {
@@ -14,5 +15,13 @@ namespace platform::runtime_files {
 // this user's own can be had.
 std::optional<std::filesystem::path> for_data_folder(const std::filesystem::path& data_folder,
                                                      std::string_view suffix);
+
+// The folder of this user's own that cannot be had, and why ("it belongs to another user");
+// both empty when one can.
+struct unusable_folder {
+    std::filesystem::path folder;
+    std::string why;
+};
+unusable_folder why_no_own_folder();
 
 }  // namespace platform::runtime_files

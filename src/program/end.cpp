@@ -9,6 +9,7 @@
 #include "platform/instance_lock.hpp"
 #include "platform/process.hpp"
 #include "program/mywin.hpp"
+#include "program/outside_end.hpp"
 #include "program/save_warning.hpp"
 #include "program/workers.hpp"
 
@@ -32,8 +33,9 @@ void leave_event_loop() {
 
 void finish(Mywin* window) {
     workers::join_all();
-    // A save that could not write says so now, with the window already hidden.
-    show_unwritable_folder_message();
+    // A save that could not write says so now, with the window already hidden; after an end asked
+    // for from outside nobody is there to answer a box, and the log has it.
+    if (!outside_end::asked()) show_unwritable_folder_message();
     remove_own_pid();
     // Only now, with every file saved, may the next copy start on this folder.
     platform::instance_lock::release();
@@ -41,6 +43,7 @@ void finish(Mywin* window) {
     if (persk::frame == window) persk::frame = nullptr;
     window->Destroy();
     if (wxTheApp) wxTheApp->ProcessIdle();
+    outside_end::done(window);
 }
 
 }  // namespace program

@@ -31,3 +31,19 @@ void Mywin::endit() {
     // and destroys the window (program::finish).
     program::leave_event_loop();
 }
+
+void Mywin::end_without_display(std::chrono::steady_clock::time_point deadline) {
+    // What endit does apart from the window: the window, its timers and its alerts go with the
+    // process, and a note being typed can no longer be read from its field.
+    if (!ending_) {
+        ending_ = true;
+        platform::instance_lock::mark_ending();
+        platform::http::end_requests();
+        close_ui_gate();
+        program::workers::start("save", save_work);
+    }
+    // A pull in progress may write events.dat after the save: its file is whole either way.
+    if (!program::workers::wait_for({"save", "sync"}, deadline)) return;
+    program::remove_own_pid();
+    platform::instance_lock::release();
+}

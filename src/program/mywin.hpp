@@ -155,6 +155,9 @@ public:
     void endit(wxCloseEvent&) { endit(); }
     void bind_exit(wxButton* button);
     bool ending() const { return ending_; }
+    // The end when the display is gone: the save of endit, waited for until `deadline`, without a
+    // call into the toolkit (exit.cpp).
+    void end_without_display(std::chrono::steady_clock::time_point deadline);
 
     // The screens.
 #include "program/members/main_screen.inc"

@@ -3,7 +3,9 @@
 // folder, so that a read-only data folder still has one copy, which a later start still wakes.
 #pragma once
 
+#include <chrono>
 #include <filesystem>
+#include <string>
 #include <vector>
 
 namespace program::single_copy {
@@ -17,5 +19,12 @@ bool ask_to_show(const std::filesystem::path& folder);
 
 // Where the copy that runs looks for a request, in order (found once per folder).
 const std::vector<std::filesystem::path>& wake_requests(const std::filesystem::path& folder);
+
+// The message of a start that runs without a lock: it names the data folder `folder` and the
+// runtime folder, and what kept each from taking the lock (`faults`, in the order of `lock_files`).
+std::string no_lock_message(const std::filesystem::path& folder, const std::vector<std::string>& faults);
+
+// The message of a start that waited `waited` for a copy that is ending, in vain.
+std::string still_ending_message(const std::filesystem::path& folder, std::chrono::milliseconds waited);
 
 }  // namespace program::single_copy

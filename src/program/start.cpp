@@ -1,9 +1,11 @@
 #include "program/start.hpp"
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <utility>
 
 #include <wx/app.h>
 #include <wx/event.h>
@@ -15,9 +17,12 @@
 #include "platform/audio.hpp"
 #include "platform/instance_lock.hpp"
 #include "platform/log.hpp"
+#include "platform/paths.hpp"
 #include "platform/process.hpp"
 #include "platform/timezones.hpp"
 #include "program/end.hpp"
+#include "program/modal.hpp"
+#include "program/outside_end.hpp"
 #include "program/mywin.hpp"
 #include "program/save_warning.hpp"
 #include "program/single_copy.hpp"
@@ -51,15 +56,24 @@ bool pid_file_names_another_copy(const std::filesystem::path& folder) {
     }
 }
 
+std::chrono::milliseconds longest_wait_for_an_end{std::chrono::seconds(60)};
+
+// Told once the window exists: the start runs without a single-copy lock.
+std::string unlocked_start_message;
+
 // When another copy runs on this data folder: asks it to show itself. The first start to take the
 // folder's lock runs and keeps it until its end; a start that finds it taken is the second copy,
 // however close together the two began. A copy that is ending (saving at "Exit!") is waited for,
-// and this start then runs. pid.pid still names the running copy for whoever reads it.
+// and this start then runs; one still ending when the wait is over is told of, and this start ends
+// without a request that would wake nobody. pid.pid still names the running copy for whoever
+// reads it.
 bool another_copy_runs(const std::filesystem::path& folder) {
     const auto log = platform::log::get("program");
     platform::instance_lock::ending_wait wait;
+    wait.longest = longest_wait_for_an_end;
     wait.on_wait = [&log] { log->info("the copy that runs on this data folder is ending; waiting for its end"); };
-    switch (platform::instance_lock::take(program::single_copy::lock_files(folder), wait)) {
+    std::vector<std::string> faults;
+    switch (platform::instance_lock::take(program::single_copy::lock_files(folder), wait, &faults)) {
         case platform::instance_lock::outcome::taken:
             return false;
         case platform::instance_lock::outcome::held_elsewhere:
@@ -67,10 +81,25 @@ bool another_copy_runs(const std::filesystem::path& folder) {
             if (!program::single_copy::ask_to_show(folder))
                 log->warn("another copy runs, and no wake-up request can be written to wake it");
             return true;
+        case platform::instance_lock::outcome::still_ending: {
+            const std::string message = program::single_copy::still_ending_message(folder, wait.longest);
+            log->warn("{}", message);
+            dialogs().message(message, "Still saving.", wxOK | wxICON_WARNING);
+            return true;
+        }
         case platform::instance_lock::outcome::unavailable:
             break;
     }
-    return pid_file_names_another_copy(folder) && program::single_copy::ask_to_show(folder);
+    // Without a lock pid.pid is all there is to go by: a copy it names is woken, and this start
+    // does not run beside it even where the request cannot be made.
+    if (pid_file_names_another_copy(folder)) {
+        if (!program::single_copy::ask_to_show(folder))
+            log->warn("another copy runs, and no wake-up request can be written to wake it");
+        return true;
+    }
+    unlocked_start_message = program::single_copy::no_lock_message(folder, faults);
+    log->warn("{}", unlocked_start_message);
+    return false;
 }
 
 // Without a main clock the machine's zone becomes the main and only clock. A stored main clock
@@ -93,12 +122,14 @@ void settle_main_clock() {
         persk::clocks.insert(persk::clocks.begin(), zone);
 }
 
-// pid.pid is also the start's test that the folder can be written at all.
+// pid.pid is also the start's test that the folder can be written at all. Written as every data
+// file is: a link put in its place is replaced, never written through.
 void write_own_pid(const std::filesystem::path& folder) {
-    std::ofstream out(folder / "pid.pid", std::ios::binary | std::ios::trunc);
-    out << platform::process::current_pid();
-    out.close();
-    if (!out) dalvo::report_unwritable_file(folder / "pid.pid", "cannot write it");
+    try {
+        platform::paths::write_file_atomically(folder / "pid.pid", std::to_string(platform::process::current_pid()));
+    } catch (const std::runtime_error& failure) {
+        dalvo::report_unwritable_file(folder / "pid.pid", failure.what());
+    }
 }
 
 }  // namespace
@@ -139,8 +170,11 @@ Mywin* begin(int argc, char** argv, platform::output_check* sound_check) {
         }
     } lock;
     std::error_code error;
-    if (std::filesystem::is_directory(folder, error)) {
-        if (another_copy_runs(folder)) return nullptr;
+    const bool folder_there = std::filesystem::is_directory(folder, error);
+    if (folder_there && another_copy_runs(folder)) return nullptr;
+    // A signal from here on waits for the event loop, which ends the run as "Exit!" does.
+    outside_end::hear_signals();
+    if (folder_there) {
         try {
             dalvo::read_settings(folder);
         } catch (const std::exception&) {
@@ -168,6 +202,12 @@ Mywin* begin(int argc, char** argv, platform::output_check* sound_check) {
     // A folder found unusable above is told of here, once the window exists.
     watch_for_unwritable_folder();
     show_unwritable_folder_message();
+    if (!unlocked_start_message.empty())
+        dialogs().message(std::exchange(unlocked_start_message, std::string()), "Not the only copy.",
+                          wxOK | wxICON_WARNING);
+    // From here on the desktop's ways of ending the program (termination signals, the display's
+    // loss) end it as "Exit!" does.
+    outside_end::listen(window);
     // The pull belongs with the loader that fills the store before it; windows made without it pull nothing.
     window->sync_work = dalvo::sync;
     const std::string loader_folder = persk::path;
@@ -181,6 +221,8 @@ Mywin* begin(int argc, char** argv, platform::output_check* sound_check) {
     lock.started = true;
     return window;
 }
+
+void wait_for_an_ending_copy_at_most(std::chrono::milliseconds longest) { longest_wait_for_an_end = longest; }
 
 void main(int argc, char** argv, platform::output_check* sound_check) {
     Mywin* window = begin(argc, argv, sound_check);

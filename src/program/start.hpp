@@ -2,6 +2,8 @@
 // the settings, the main window, the loader, and the event loop.
 #pragma once
 
+#include <chrono>
+
 class Mywin;
 
 namespace platform {
@@ -27,5 +29,8 @@ void main(int argc, char** argv, platform::output_check* sound_check = nullptr);
 // main window, or nullptr when another copy runs and was asked to show itself. `sound_check`,
 // when given, is waited for once the window is made and before it shows.
 Mywin* begin(int argc, char** argv, platform::output_check* sound_check = nullptr);
+
+// How long a start waits for a copy that is ending before it gives up (a minute unless set).
+void wait_for_an_ending_copy_at_most(std::chrono::milliseconds longest);
 
 }  // namespace program

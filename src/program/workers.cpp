@@ -1,6 +1,8 @@
 #include "program/workers.hpp"
 
+#include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <exception>
 #include <list>
 #include <memory>
@@ -14,11 +16,13 @@ namespace program::workers {
 namespace {
 
 struct worker {
+    std::string name;
     std::thread thread;
     std::atomic<bool> done{false};
 };
 
 std::mutex mutex;
+std::condition_variable finished;
 std::list<std::unique_ptr<worker>> all;
 
 // Joins the threads that have ended, so the list does not grow over a long run.
@@ -39,6 +43,7 @@ void start(const std::string& name, std::function<void()> body) {
     std::lock_guard lock(mutex);
     reap_finished();
     auto entry = std::make_unique<worker>();
+    entry->name = name;
     worker* self = entry.get();
     entry->thread = std::thread([self, name, body = std::move(body)] {
         try {
@@ -48,7 +53,11 @@ void start(const std::string& name, std::function<void()> body) {
         } catch (...) {
             platform::log::get("program")->debug("{} thread ended by an unknown failure", name);
         }
-        self->done = true;
+        {
+            std::lock_guard lock(mutex);
+            self->done = true;
+        }
+        finished.notify_all();
     });
     all.push_back(std::move(entry));
 }
@@ -64,6 +73,15 @@ void join_all() {
         }
         next->thread.join();
     }
+}
+
+bool wait_for(const std::vector<std::string>& names, std::chrono::steady_clock::time_point deadline) {
+    std::unique_lock lock(mutex);
+    return finished.wait_until(lock, deadline, [&] {
+        for (const auto& entry : all)
+            if (!entry->done && std::find(names.begin(), names.end(), entry->name) != names.end()) return false;
+        return true;
+    });
 }
 
 int running() {

@@ -103,9 +103,10 @@ F_OFD_GETLK = 36  # Linux: the holder of a lock on an open file, asked without t
 STORE = 400000
 
 
-def large_store():
-    """events.dat with STORE events, a minute apart. Each event's CBOR is put together from the
-    parts that change and the parts made once: the whole store through cbor() takes a minute."""
+def large_store(count=STORE):
+    """events.dat with `count` events (65536 or more), a minute apart. Each event's CBOR is put
+    together from the parts that change and the parts made once: the whole store through cbor()
+    takes a minute."""
     one = {"year": 2031, "month": 1, "day": 1, "hour": 0, "minute": 0, "category": "Work",
            "alarmtype": "None.", "reminders": [False, False, False], "confirmed": "attending", "attenders": [],
            "location": "", "datestr": "", "org": "You.", "repeat": [0, 0, 0, 0, 0], "text": "",
@@ -113,8 +114,8 @@ def large_store():
     fields = {key: cbor(key) + cbor(value) for key, value in one.items()}
     changing = ("month", "day", "hour", "minute", "text")
     head = cbor({key: 0 for key in one})[:1]  # a map of that many pairs
-    parts = [bytes([0x9a]) + STORE.to_bytes(4, "big")]  # a list of STORE items (STORE >= 65536)
-    for n in range(STORE):
+    parts = [bytes([0x9a]) + count.to_bytes(4, "big")]  # a list of `count` items
+    for n in range(count):
         day = n // 1440
         values = {"month": day // 28 + 1, "day": day % 28 + 1, "hour": n // 60 % 24, "minute": n % 60,
                   "text": "Event %d" % n}

@@ -7,9 +7,11 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <random>
 #include <sstream>
 #include <thread>
@@ -228,6 +230,108 @@ TEST_F(start, where_the_folder_takes_no_lock_the_copy_is_still_one_and_still_wok
     EXPECT_FALSE(fs::exists(requests[1]));
     EXPECT_TRUE(window->IsShown());
     EXPECT_EQ(persk::which, "Main Screen.");
+}
+
+// An environment variable set for one test, and put back after it.
+class environment_value {
+public:
+    environment_value(const char* name, const char* value) : name_(name) {
+        if (const char* was = std::getenv(name)) was_ = was;
+        if (value) {
+            ::setenv(name, value, 1);
+        } else {
+            ::unsetenv(name);
+        }
+    }
+    ~environment_value() {
+        if (was_) {
+            ::setenv(name_, was_->c_str(), 1);
+        } else {
+            ::unsetenv(name_);
+        }
+    }
+
+private:
+    const char* name_;
+    std::optional<std::string> was_;
+};
+
+// Neither the data folder (no file can be made under the lock's name) nor a runtime folder (no
+// XDG_RUNTIME_DIR, and the temporary folder's merivane-<uid> open to other users) takes a lock.
+TEST_F(start, where_no_lock_can_be_made_anywhere_the_start_says_so_naming_both_folders_and_why) {
+    fs::create_directories(per_user() / "merivane.lock");
+    const fs::path temporary = root / "tmp";
+    const fs::path runtime = temporary / ("merivane-" + std::to_string(::geteuid()));
+    fs::create_directories(runtime);
+    fs::permissions(runtime, fs::perms::all);
+    environment_value no_runtime("XDG_RUNTIME_DIR", nullptr);
+    environment_value tmp("TMPDIR", temporary.c_str());
+
+    ASSERT_NE(begin_with({"merivane", "hidden"}), nullptr);
+    const auto told = dialogs->of_kind("message");
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0].caption, "Not the only copy.");
+    for (const std::string& part :
+         {per_user().string(), std::string("the lock file cannot be made: Is a directory"), runtime.string(),
+          std::string("other users can write into it")})
+        EXPECT_NE(told[0].text.find(part), std::string::npos) << part << " is not in: " << told[0].text;
+}
+
+TEST_F(start, a_start_that_gives_up_waiting_for_an_ending_copy_says_so_and_leaves_no_request) {
+    fs::create_directories(per_user());
+    std::ofstream(per_user() / "pid.pid") << "999999999";
+    lock_holder ending(per_user() / "merivane.lock", lock_holder::state::ending);
+    ASSERT_TRUE(ending.held());
+    program::wait_for_an_ending_copy_at_most(std::chrono::milliseconds(200));
+    EXPECT_EQ(begin_with({"merivane"}), nullptr);
+    program::wait_for_an_ending_copy_at_most(std::chrono::seconds(60));
+    const auto told = dialogs->of_kind("message");
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0].caption, "Still saving.");
+    EXPECT_NE(told[0].text.find(per_user().string()), std::string::npos) << told[0].text;
+    EXPECT_FALSE(fs::exists(fs::symlink_status(per_user() / "open.pid")));
+    EXPECT_EQ(read_text(per_user() / "pid.pid"), "999999999");
+    EXPECT_EQ(persk::cl, nullptr);
+}
+
+// Links that someone who may write in the data folder put where the start writes: what they point
+// at stays as it was, and the start's files take their place.
+TEST_F(start, links_planted_for_pid_pid_and_open_pid_are_replaced_not_written_through) {
+    struct planted {
+        const char* name;
+        bool another_copy_runs;  // then the start writes open.pid, else pid.pid
+        std::string written;
+    };
+    const planted cases[] = {
+        {"pid.pid", false, std::to_string(platform::process::current_pid())},
+        {"open.pid", true, "hello"},
+    };
+    fs::create_directories(per_user());
+    for (const planted& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path users_file = root / "home" / (std::string("own-") + c.name);
+        std::ofstream(users_file) << "the user's own file";
+        fs::create_symlink(users_file, per_user() / c.name);
+        std::optional<lock_holder> holder;
+        if (c.another_copy_runs) {
+            holder.emplace(per_user() / "merivane.lock");
+            ASSERT_TRUE(holder->held());
+        }
+        Mywin* started = begin_with({"merivane", "hidden"});
+        EXPECT_EQ(started != nullptr, !c.another_copy_runs);
+        EXPECT_EQ(read_text(users_file), "the user's own file");
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(per_user() / c.name)));
+        EXPECT_EQ(read_text(per_user() / c.name), c.written);
+        if (started) {
+            window->save_work = [] {};
+            end();
+        }
+        EXPECT_EQ(read_text(users_file), "the user's own file");
+        holder.reset();
+        std::error_code error;
+        fs::remove(per_user() / c.name, error);
+        gui_test::reset_shared_state();
+    }
 }
 
 TEST_F(start, the_end_removes_our_pid_file_but_not_a_later_copys) {

@@ -16,9 +16,11 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/instance_lock.hpp"
 #include "program/single_copy.hpp"
@@ -151,7 +153,8 @@ TEST_F(instance_lock, a_copy_that_does_not_end_within_the_bound_refuses_the_star
     lock::ending_wait wait;
     wait.longest = std::chrono::milliseconds(50);
     wait.on_wait = [&] { ++waits; };
-    EXPECT_EQ(lock::take({file}, wait), lock::outcome::held_elsewhere);
+    // Told apart from a copy that runs: the start says so, and wakes nobody.
+    EXPECT_EQ(lock::take({file}, wait), lock::outcome::still_ending);
     EXPECT_EQ(waits, 1);
     // The wait given up on keeps nothing once the copy has ended: it lets go what it then gets.
     stuck.end();
@@ -171,7 +174,26 @@ TEST_F(instance_lock, a_folder_lock_that_cannot_be_opened_gives_way_to_the_next_
     other_copy second(other, other_copy::state::running);
     EXPECT_FALSE(second.held());
     lock::release();
-    EXPECT_EQ(lock::take({file}), lock::outcome::unavailable);
+    std::vector<std::string> faults;
+    EXPECT_EQ(lock::take({file}, {}, &faults), lock::outcome::unavailable);
+    EXPECT_EQ(faults, std::vector<std::string>{"the lock file cannot be made: Is a directory"});
+}
+
+// Whoever else may write in the folder put a link under the lock's name: it is replaced by a file
+// of this process's own, and what it points at is neither changed nor locked.
+TEST_F(instance_lock, a_link_planted_as_the_lock_file_is_replaced_not_followed) {
+    const fs::path users_file = folder.path("users-file");
+    std::ofstream(users_file) << "the user's own file";
+    fs::create_symlink(users_file, file);
+    EXPECT_EQ(lock::take({file}), lock::outcome::taken);
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(file)));
+    other_copy second(file, other_copy::state::running);
+    EXPECT_FALSE(second.held());
+    other_copy on_the_users_file(users_file, other_copy::state::running);
+    EXPECT_TRUE(on_the_users_file.held());
+    std::ifstream in(users_file);
+    std::string held((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(held, "the user's own file");
 }
 
 // A start in a process of its own, as the program makes it: what it found, through a pipe.
@@ -194,6 +216,7 @@ public:
             switch (lock::take(program::single_copy::lock_files(folder), wait)) {
                 case lock::outcome::taken: write_char(reports[1], 't'); break;
                 case lock::outcome::held_elsewhere: write_char(reports[1], 'h'); break;
+                case lock::outcome::still_ending: write_char(reports[1], 'e'); break;
                 case lock::outcome::unavailable: write_char(reports[1], 'u'); break;
             }
             if (after) after(reports[1], told[0]);

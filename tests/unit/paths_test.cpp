@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <filesystem>
 #include <functional>
+#include <iterator>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -36,6 +37,23 @@ std::string held(const fs::path& file) {
 }
 
 fs::path target_of(int fd) { return fs::read_symlink("/proc/self/fd/" + std::to_string(fd)); }
+
+// Whether `path` is a temporary file of `file`'s own name: "<name>.<16 hex digits>.tmp" beside it.
+bool temporary_of(const fs::path& path, const fs::path& file) {
+    const std::string name = path.filename().string();
+    const std::string head = file.filename().string() + ".";
+    return path.parent_path() == file.parent_path() && name.size() == head.size() + 16 + 4 &&
+           name.starts_with(head) && name.ends_with(".tmp") &&
+           name.find_first_not_of("0123456789abcdef", head.size()) == head.size() + 16;
+}
+
+// The entries of `folder` whose names end in ".tmp".
+std::vector<fs::path> temporaries(const fs::path& folder) {
+    std::vector<fs::path> found;
+    for (const auto& entry : fs::directory_iterator(folder))
+        if (entry.path().filename().string().ends_with(".tmp")) found.push_back(entry.path());
+    return found;
+}
 
 // Watches the sync calls of one write of `file`; `answer` says what each call returns (and the
 // errno it leaves), by its number.
@@ -70,7 +88,7 @@ TEST_F(write_sync, a_replaced_file_is_synced_before_its_rename_and_its_folder_af
     watched_syncs syncs(file);
     platform::paths::write_file_atomically(file, "new");
     ASSERT_EQ(syncs.seen.size(), 2u);
-    EXPECT_EQ(syncs.seen[0].target, folder() / "events.dat.tmp");
+    EXPECT_TRUE(temporary_of(syncs.seen[0].target, file)) << syncs.seen[0].target;
     EXPECT_EQ(syncs.seen[0].file_held, "old") << "the new file was renamed before it was synced";
     EXPECT_EQ(syncs.seen[1].target, folder());
     EXPECT_EQ(syncs.seen[1].file_held, "new") << "the folder was synced before the rename";
@@ -119,7 +137,7 @@ TEST_F(write_sync, a_sync_that_fails_is_a_failed_write) {
             EXPECT_NO_THROW(platform::paths::write_file_atomically(file, "new"));
         }
         EXPECT_EQ(held(file), c.file_after);
-        EXPECT_FALSE(fs::exists(folder() / "alarms.dat.tmp"));
+        EXPECT_TRUE(temporaries(folder()).empty());
         // Nothing is renamed after a failed sync of the file, so its folder has nothing to sync.
         EXPECT_EQ(syncs.seen.size(), c.call == 0 ? 1u : 2u);
     }
@@ -137,12 +155,46 @@ TEST_F(save_sync, the_save_syncs_each_data_file_before_its_rename_and_the_folder
     dalvo::save();
     platform::paths::use_sync({});
     const fs::path folder = fs::canonical(folder_);
-    std::vector<fs::path> expected;
-    for (const char* name : {"settings.dat", "auth.dat", "events.dat", "alarms.dat", "notes.dat"}) {
-        expected.push_back(folder / (std::string(name) + ".tmp"));
-        expected.push_back(folder);
+    const char* const names[] = {"settings.dat", "auth.dat", "events.dat", "alarms.dat", "notes.dat"};
+    ASSERT_EQ(targets.size(), 2 * std::size(names));
+    for (std::size_t at = 0; at < std::size(names); ++at) {
+        EXPECT_TRUE(temporary_of(targets[2 * at], folder / names[at])) << targets[2 * at];
+        EXPECT_EQ(targets[2 * at + 1], folder);
     }
-    EXPECT_EQ(targets, expected);
+}
+
+// Links that someone who may also write in the data folder put where a file or its temporary
+// goes: the file's own entry takes the link's place, and what a link points at stays as it was.
+TEST_F(write_sync, links_planted_where_a_file_goes_are_replaced_never_written_through) {
+    struct planted {
+        const char* what;
+        const char* link;  // the entry made a link to the user's file
+        bool atomically;   // written by write_file_atomically, else by write_new_file
+    };
+    const planted cases[] = {
+        {"the file itself", "events.dat", true},
+        {"the temporary's name of older builds", "events.dat.tmp", true},
+        {"a new file", "events.dat.damaged", false},
+    };
+    for (const planted& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path users_file = folder() / "users-file";
+        platform::paths::write_file_atomically(users_file, "the user's own");
+        const fs::path link = folder() / c.link;
+        fs::create_symlink(users_file, link);
+        const fs::path file = c.atomically ? folder() / "events.dat" : link;
+        if (c.atomically) {
+            platform::paths::write_file_atomically(file, "new");
+            EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(file)));
+            EXPECT_EQ(held(file), "new");
+            EXPECT_EQ(fs::status(file).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+        } else {
+            EXPECT_FALSE(platform::paths::write_new_file(file, "new"));
+        }
+        EXPECT_EQ(held(users_file), "the user's own");
+        EXPECT_TRUE(temporaries(folder()).empty() || fs::is_symlink(folder() / "events.dat.tmp"));
+        for (const auto& entry : fs::directory_iterator(folder())) fs::remove(entry.path());
+    }
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <fstream>
 #include <thread>
@@ -436,13 +437,17 @@ TEST_F(store_data_files, a_write_that_fails_midway_leaves_the_old_file) {
     persk::events = {record(2030, 1, 1, 9, 0, "Old")};
     dalvo::write_events_file();
     const std::string before = read("events.dat");
-    // No room beside the file: the new content cannot be written completely.
-    fs::create_directory(folder_ / "events.dat.tmp");
-    std::ofstream(folder_ / "events.dat.tmp" / "x") << "x";
+    // The disk fails the new content before it is whole on it.
+    platform::paths::use_sync([](int) {
+        errno = EIO;
+        return -1;
+    });
     persk::events = {record(2030, 1, 1, 9, 0, "New")};
     EXPECT_THROW(dalvo::write_events_file(), std::exception);
+    platform::paths::use_sync({});
     EXPECT_EQ(read("events.dat"), before);
-    fs::remove_all(folder_ / "events.dat.tmp");
+    for (const auto& entry : fs::directory_iterator(folder_))
+        EXPECT_FALSE(entry.path().filename().string().ends_with(".tmp")) << entry.path();
     dalvo::write_events_file();
     EXPECT_NE(read("events.dat"), before);
 }

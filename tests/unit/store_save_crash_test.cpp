@@ -180,7 +180,8 @@ TEST_F(store_save_crash, a_disk_too_full_for_the_new_events_keeps_the_old_file_w
     EXPECT_EQ(WEXITSTATUS(status), 0) << "3: the failed write is not reported; 4: not as events.dat in the full path";
     EXPECT_EQ(read("events.dat"), old_events);
     EXPECT_TRUE(holds("events.dat", old_state));
-    EXPECT_FALSE(fs::exists(folder_ / "events.dat.tmp"));
+    for (const auto& entry : fs::directory_iterator(folder_))
+        EXPECT_FALSE(entry.path().filename().string().ends_with(".tmp")) << "left behind: " << entry.path();
     for (const char* name : {"settings.dat", "alarms.dat", "notes.dat"}) EXPECT_TRUE(holds(name, new_state)) << name;
 }
 
