@@ -11,6 +11,7 @@
 #include "persk/persk.hpp"
 #include "platform/audio.hpp"
 #include "platform/config.hpp"
+#include "platform/display.hpp"
 #include "platform/log.hpp"
 #include "program/modal.hpp"
 #include "program/start.hpp"
@@ -94,6 +95,12 @@ start_steps program_steps() {
 int launch(int argc, char** argv, const start_steps& steps) {
     // A failed start ends the toolkit it brought up, and leaves one it found running.
     const bool toolkit_was_up = wxTheApp != nullptr;
+    // The display first: without one nothing else is begun, so the user reads only why (not the
+    // sound system's own complaints first), and no data folder is made for a program that cannot run.
+    if (!toolkit_was_up && !platform::display_opens(argc, argv)) {
+        std::fprintf(stderr, "%s\n", no_graphical_session);
+        return 1;
+    }
     std::unique_ptr<quennet::tarvin> logger;
     int status = 0;
     try {
