@@ -76,7 +76,7 @@ void Mywin::googlesync() {
         flow->set_redirect_uri(persk::google_url);
         const auto [address, state] =
             flow->authorization_url({{"access_type", "offline"}, {"include_granted_scopes", "true"}});
-        if (!program::dialogs().open_browser(address + "&approval_prompt=force")) return;
+        program::open_sign_in_page("Google Calendar", address + "&approval_prompt=force");
         code = ask(code_prompt, false);
     } catch (const std::exception& failure) {
         platform::log::get("program")->debug("Google sign-in ended before the code: {}", failure.what());
