@@ -16,6 +16,7 @@
 #include "program/modal.hpp"
 #include "program/start.hpp"
 #include "quennet/failure.hpp"
+#include "quennet/report.hpp"
 #include "quennet/tarvin.hpp"
 
 namespace launcher {
@@ -63,7 +64,11 @@ int fail_start(int argc, char** argv, quennet::tarvin* logger, const std::except
     }
     const std::string text = notice.empty() ? report_offer : notice + "\n\n" + report_offer;
     const int answer = program::dialogs().message(text, "Oops.", wxYES_NO);
-    if (answer == wxYES && logger) logger->post();
+    if (answer == wxYES && logger) {
+        // Where nothing can be sent, the user hears so, and where the report was kept instead.
+        if (const auto kept = quennet::send_or_keep(*logger, dalvo::data_folder()))
+            program::dialogs().message(*kept, "Oops.", wxOK | wxICON_INFORMATION);
+    }
     return 1;
 }
 
