@@ -4,6 +4,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -71,7 +73,14 @@ public:
 inline int run_in_toolkit(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     wxApp::SetInstance(new bench_app);
-    if (!wxEntryStart(argc, argv)) return 1;
+    if (!wxEntryStart(argc, argv)) {
+        const std::string name = std::filesystem::path(argv[0]).filename().string();
+        std::fprintf(stderr,
+                     "%s needs a display: run it in a desktop session, or under one of its own, for example\n"
+                     "  dbus-run-session -- xvfb-run -a -s \"-screen 0 1280x1024x24 -extension GLX\" build/bin/%s\n",
+                     name.c_str(), name.c_str());
+        return 1;
+    }
     wxTheApp->CallOnInit();
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

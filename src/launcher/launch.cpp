@@ -11,10 +11,12 @@
 #include "persk/persk.hpp"
 #include "platform/audio.hpp"
 #include "platform/config.hpp"
+#include "platform/display.hpp"
 #include "platform/log.hpp"
 #include "program/modal.hpp"
 #include "program/start.hpp"
 #include "quennet/failure.hpp"
+#include "quennet/report.hpp"
 #include "quennet/tarvin.hpp"
 
 namespace launcher {
@@ -62,7 +64,11 @@ int fail_start(int argc, char** argv, quennet::tarvin* logger, const std::except
     }
     const std::string text = notice.empty() ? report_offer : notice + "\n\n" + report_offer;
     const int answer = program::dialogs().message(text, "Oops.", wxYES_NO);
-    if (answer == wxYES && logger) logger->post();
+    if (answer == wxYES && logger) {
+        // Where nothing can be sent, the user hears so, and where the report was kept instead.
+        if (const auto kept = quennet::send_or_keep(*logger, dalvo::data_folder()))
+            program::dialogs().message(*kept, "Oops.", wxOK | wxICON_INFORMATION);
+    }
     return 1;
 }
 
@@ -94,6 +100,12 @@ start_steps program_steps() {
 int launch(int argc, char** argv, const start_steps& steps) {
     // A failed start ends the toolkit it brought up, and leaves one it found running.
     const bool toolkit_was_up = wxTheApp != nullptr;
+    // The display first: without one nothing else is begun, so the user reads only why (not the
+    // sound system's own complaints first), and no data folder is made for a program that cannot run.
+    if (!toolkit_was_up && !platform::display_opens(argc, argv)) {
+        std::fprintf(stderr, "%s\n", no_graphical_session);
+        return 1;
+    }
     std::unique_ptr<quennet::tarvin> logger;
     int status = 0;
     try {

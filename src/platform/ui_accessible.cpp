@@ -4,6 +4,7 @@
 #include <wx/slider.h>
 #include <wx/window.h>
 
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -151,13 +152,23 @@ gboolean tell(gpointer data) {
     return G_SOURCE_REMOVE;
 }
 
+// Whether `event_type` names `signal` ("window:activate") in any of the forms bridges use: the
+// newer "Atk:AtkWindow:activate" and the older "window:activate", in any letter case.
+bool names_signal(const gchar* event_type, const char* signal) {
+    const std::size_t length = std::strlen(event_type);
+    const std::size_t wanted = std::strlen(signal);
+    return length >= wanted && g_ascii_strcasecmp(event_type + length - wanted, signal) == 0;
+}
+
 // Passes each hooking on to the toolkit; the first time both the window and the state signals are
 // hooked, notes what was already true, to be told once the bridge has finished its set-up (its
-// hooking runs inside the handling of the registry's answer).
+// hooking runs inside the handling of the registry's answer). A hooking the toolkit refuses (it
+// knows no such signal) is no listening: the bridge then hooks the same signal by another name.
 guint hook(GSignalEmissionHook listener, const gchar* event_type) {
     const guint id = toolkit_add_listener(listener, event_type);
-    if (g_str_has_suffix(event_type, "Window:activate")) window_signals_hooked = true;
-    if (g_str_has_suffix(event_type, "Object:state-change")) state_signals_hooked = true;
+    if (id == 0 || !event_type) return id;
+    if (names_signal(event_type, "window:activate")) window_signals_hooked = true;
+    if (names_signal(event_type, "object:state-change")) state_signals_hooked = true;
     if (told || !window_signals_hooked || !state_signals_hooked) return id;
     told = true;
     auto was = std::make_unique<missed>();

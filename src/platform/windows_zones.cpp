@@ -17,6 +17,19 @@ std::string lower(std::string text) {
     return text;
 }
 
+// The two tables are the Unicode CLDR's mapping of Windows zone names to IANA zones
+// (common/supplemental/windowsZones.xml), with IANA's current names in place of the older aliases
+// CLDR keeps (Asia/Kolkata for Asia/Calcutta, America/Nuuk for America/Godthab, ...; Europe/Kiev
+// stays as CLDR has it), and with a few names of older Windows versions kept beside the current
+// ones (Mexico Standard Time, Mexico Standard Time 2, Mid-Atlantic, Armenian and Kamchatka Standard
+// Time, Coordinated Universal Time). No version was recorded with the data; as far as its contents
+// show, they match CLDR 45 (April 2024) or a later release: the newest changes they hold are
+// Kazakhstan's single zone of March 2024 (Almaty and Qostanay under West Asia Standard Time,
+// Bishkek the main zone of Central Asia Standard Time) and Vostok's move to UTC+5 (tzdata 2023d);
+// the Mexican changes of tzdata 2022g (America/Ciudad_Juarez, Mazatlan the main zone of Mountain
+// Standard Time (Mexico)) are in as well. A newer CLDR release is taken over by comparing its
+// windowsZones.xml with these rows.
+//
 // Each Windows zone with the zone of its main region (the "001" region of the common mapping).
 // Where two names stand for one zone, the one Windows uses now comes first.
 const std::pair<const char*, const char*> main_regions[] = {

@@ -35,11 +35,11 @@ std::string alarm_file() { return "sounds/" + persk::alarmsound + ".ogg"; }
 
 }  // namespace
 
-void Mywin::timecomplete() { alarm_alert(alarm_file(), std::nullopt); }
-
-void Mywin::start_alarm_alert(const std::string& file) {
+void Mywin::timecomplete() {
+    // The turn is taken here, on the toolkit thread, so boxes come in the order the alarms fired;
+    // the thread waits for its box, which the toolkit thread shows without waiting.
     const program::alert_turns::turn turn = alert_turns_.take();
-    program::workers::start("alarm", [this, file, turn] { alarm_alert(file, turn); });
+    program::workers::start("alarm", [this, file = alarm_file(), turn] { alarm_alert(file, turn); });
 }
 
 void Mywin::alarm_alert(const std::string& file, std::optional<program::alert_turns::turn> turn) {

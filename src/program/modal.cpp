@@ -8,6 +8,7 @@
 #include "platform/accessible.hpp"
 #include "platform/box_stack.hpp"
 #include "platform/browser.hpp"
+#include "program/address_box.hpp"
 #include "program/mkm.hpp"
 #include "program/text.hpp"
 
@@ -84,6 +85,12 @@ public:
     }
 
     bool open_browser(const std::string& url) override { return platform::open_in_browser(url); }
+
+    void show_address(const std::string& text, const std::string& caption, const std::string& address) override {
+        address_box box(text, caption, address);
+        const platform::stacked_box over_others(caption.size() + text.size() + address.size() + 20);
+        box.ShowModal();
+    }
 };
 
 std::shared_ptr<modal>& installed() {
@@ -92,6 +99,10 @@ std::shared_ptr<modal>& installed() {
 }
 
 }  // namespace
+
+void modal::show_address(const std::string& text, const std::string& caption, const std::string& address) {
+    message(text + "\n\n" + address, caption, wxOK | wxICON_INFORMATION);
+}
 
 void modal::alert(const std::string& text, const std::string& caption, std::function<void()> closed) {
     message(text, caption, wxOK | wxICON_INFORMATION);

@@ -37,6 +37,10 @@ public:
     virtual std::optional<std::string> choose_folder(const std::string& message) = 0;
     // Opens an address in the user's browser; false when none could be started.
     virtual bool open_browser(const std::string& url) = 0;
+    // Gives the user an address to open by hand: `text`, then the address in a field from which
+    // it can be read and copied; one OK button. A stand-in that does not show it asks `message`
+    // with the text and the address.
+    virtual void show_address(const std::string& text, const std::string& caption, const std::string& address);
 };
 
 // The dialogs in force: real ones unless a test installed a stand-in. Toolkit thread only.

@@ -130,12 +130,12 @@ public:
 
     // Alarm and reminder alerts (alerts.cpp). Each box is shown without waiting for it; the
     // reminders return once their box is asked for, and close their sound when it is closed.
+    // timecomplete is a fired alarm or timer (toolkit thread): it returns at once, and a thread of
+    // its own loops the alarm sound until the alert's box is closed.
     void timecomplete();
     void do_reminder(const persk::event_record& what);
     void do_reminder2(const persk::event_record& what, const std::string& how);
-    // Starts the thread of a fired alarm or timer, its box's turn taken now (toolkit thread).
-    void start_alarm_alert(const std::string& file);
-    // timecomplete with the sound file chosen when the alarm fired, and its box's turn.
+    // The body of a fired alarm's thread: the sound file chosen when it fired, and its box's turn.
     void alarm_alert(const std::string& file, std::optional<program::alert_turns::turn> turn);
     // Closes every alert box, shown or waiting (the exit); their alerts end.
     void close_alerts();

@@ -8,6 +8,7 @@
 
 #include "dalvo/cloud/google_calendar_client.hpp"
 #include "dalvo/cloud/google_oauth.hpp"
+#include "dalvo/data_folder.hpp"
 #include "dalvo/sync/gates.hpp"
 #include "persk/persk.hpp"
 #include "platform/log.hpp"
@@ -15,6 +16,7 @@
 #include "program/mywin.hpp"
 #include "program/sign_in_settings.hpp"
 #include "quennet/failure.hpp"
+#include "quennet/report.hpp"
 #include "quennet/tarvin.hpp"
 
 namespace {
@@ -38,7 +40,10 @@ void offer_report(const std::exception& failure) {
         "reasons, we may see the path on which you ran the program. Are you sure you want to email the error to "
         "the developer?",
         "Oops.", wxYES_NO);
-    if (answer == wxYES && persk::log) persk::log->post();
+    if (answer == wxYES && persk::log) {
+        if (const auto kept = quennet::send_or_keep(*persk::log, dalvo::data_folder()))
+            dialogs.message(*kept, "Oops.", wxOK | wxICON_INFORMATION);
+    }
 }
 
 }  // namespace
@@ -76,7 +81,7 @@ void Mywin::googlesync() {
         flow->set_redirect_uri(persk::google_url);
         const auto [address, state] =
             flow->authorization_url({{"access_type", "offline"}, {"include_granted_scopes", "true"}});
-        if (!program::dialogs().open_browser(address + "&approval_prompt=force")) return;
+        program::open_sign_in_page("Google Calendar", address + "&approval_prompt=force");
         code = ask(code_prompt, false);
     } catch (const std::exception& failure) {
         platform::log::get("program")->debug("Google sign-in ended before the code: {}", failure.what());

@@ -60,7 +60,7 @@ void Mywin::microsoftsync(wxCommandEvent&) {
         auto [address, issued_state] = account->connection().authorization_url(persk::microsoft_scopes,
                                                                                 persk::microsoft_url);
         state = std::move(issued_state);
-        if (!program::dialogs().open_browser(address)) return;
+        program::open_sign_in_page("Microsoft Calendar", address);
         pasted = ask(address_prompt, false);
     } catch (const std::exception&) {
         return;

@@ -29,4 +29,13 @@ bool tell_missing_settings(const std::string& service, const std::vector<std::st
     return true;
 }
 
+void open_sign_in_page(const std::string& service, const std::string& address) {
+    if (dialogs().open_browser(address)) return;
+    platform::log::get("program")->warn("no browser could be started for the {} sign-in page", service);
+    dialogs().show_address("No web browser could be opened for the sign-in to " + service +
+                               ". Open this address in your web browser yourself, sign in there, then come back "
+                               "to Merivane:",
+                           "No web browser.", address);
+}
+
 }  // namespace program

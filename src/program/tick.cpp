@@ -239,10 +239,7 @@ void Mywin::fire_due_alarms(const platform::tz::local_time& reading) {
             }
         }
     }
-    const std::string file = "sounds/" + persk::alarmsound + ".ogg";
-    for (int n = 0; n < fired; ++n) {
-        start_alarm_alert(file);
-    }
+    for (int n = 0; n < fired; ++n) timecomplete();
 }
 
 void Mywin::scan_reminders(const platform::tz::local_time& reading) {

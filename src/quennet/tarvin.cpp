@@ -32,16 +32,24 @@ tarvin::~tarvin() {
     shared->remove_sink(plain_);
 }
 
+platform::http::fields tarvin::report() const {
+    return {
+        {"Name", name},
+        {"Version", version},
+        {"Log", log->text()},
+        {"Path", std::filesystem::current_path().string()},
+    };
+}
+
+bool tarvin::can_post() const {
+    const auto scheme = url.find("://");
+    return scheme != std::string::npos && scheme > 0 && scheme + 3 < url.size();
+}
+
 void tarvin::post() noexcept {
     try {
         quiet_scope quiet;
-        platform::http::fields form{
-            {"Name", name},
-            {"Version", version},
-            {"Log", log->text()},
-            {"Path", std::filesystem::current_path().string()},
-        };
-        platform::http::post_form(url, form, post_timeout);
+        platform::http::post_form(url, report(), post_timeout);
     } catch (...) {
         // The user is not told whether the report arrived.
     }

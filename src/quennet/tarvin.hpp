@@ -8,6 +8,7 @@
 
 #include <spdlog/sinks/sink.h>
 
+#include "platform/http.hpp"
 #include "quennet/log_buffer.hpp"
 
 namespace quennet {
@@ -24,6 +25,10 @@ public:
     // Sends Name, Version, Log and Path (the working folder now) as one form post to `url`,
     // waiting a few seconds at most. Never throws, shows or logs anything; the answer is dropped.
     void post() noexcept;
+    // The fields that `post` sends, as they stand now.
+    platform::http::fields report() const;
+    // Whether `url` is an address a report can be posted to: not so while the maker's site is not set.
+    bool can_post() const;
 
     const std::string url;
     const std::string name;

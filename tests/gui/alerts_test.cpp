@@ -137,7 +137,12 @@ TEST_F(alerts, reminders_play_as_the_alarm_type_says_and_stop_or_play_on_when_cl
 
 TEST_F(alerts, an_alarm_loops_the_alarm_sound_at_its_own_volume_until_its_box_is_closed) {
     persk::appvolume = 0.0;  // not applied to alarms and timers
-    window->timecomplete();  // here on the toolkit thread; the tick runs it on a thread of its own
+    // As the tick calls it, on the toolkit thread: it returns before the box, which only the
+    // toolkit thread can show, and which the alarm's own thread waits for.
+    window->timecomplete();
+    EXPECT_TRUE(dialogs->of_kind("message").empty());
+    ASSERT_TRUE(gui_test::pump_until([&] { return !dialogs->of_kind("message").empty(); }));
+    program::workers::join_all();
     const auto boxes = dialogs->of_kind("message");
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].text, "This is your set alarm/timer.");

@@ -4,6 +4,7 @@
 // as the bridge does, and hears what they tell.
 #include <cstdlib>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -24,15 +25,28 @@ struct told {
     AtkObject* object;
 };
 
+// How a bridge names the window signals it hooks: the newer "Atk:AtkWindow:activate", or the older
+// "window:activate", which a bridge tries first and, where the toolkit refuses it, follows with
+// the newer name.
+enum class names { newer, older };
+void PrintTo(names form, std::ostream* out) { *out << (form == names::newer ? "newer" : "older"); }
+
 // Hooks the signals as the bridge does, in its order, and keeps what they tell.
 class bridge {
 public:
-    bridge() {
-        for (const char* type : {"Gtk:AtkObject:property-change", "Atk:AtkWindow:create", "Atk:AtkWindow:activate",
-                                 "Atk:AtkWindow:deactivate", "Gtk:AtkObject:state-change",
-                                 "Gtk:AtkObject:active-descendant-changed"}) {
-            hooks_.push_back(atk_add_global_event_listener(&bridge::hear, type));
+    explicit bridge(names form = names::newer) {
+        const auto add = [this](const std::string& type) {
+            const guint hook = atk_add_global_event_listener(&bridge::hear, type.c_str());
+            if (hook) hooks_.push_back(hook);
+            return hook;
+        };
+        add("Gtk:AtkObject:property-change");
+        for (const char* signal : {"create", "activate", "deactivate"}) {
+            if (form == names::older && add(std::string("window:") + signal)) continue;
+            add(std::string("Atk:AtkWindow:") + signal);
         }
+        add("Gtk:AtkObject:state-change");
+        add("Gtk:AtkObject:active-descendant-changed");
         heard_ = this;
     }
     ~bridge() {
@@ -94,11 +108,14 @@ struct late_bridge : gui_test::window_fixture {
     GtkWidget* focus_widget() const { return gtk_window_get_focus(GTK_WINDOW(window->GetHandle())); }
 };
 
-TEST_F(late_bridge, a_start_told_before_the_bridge_listened_is_told_once_more_when_it_begins_to) {
+// Each form in a process of its own: what was missed is told once per process.
+struct late_bridge_named : late_bridge, ::testing::WithParamInterface<names> {};
+
+TEST_P(late_bridge_named, a_start_told_before_the_bridge_listened_is_told_once_more_when_it_begins_to) {
     ASSERT_TRUE(bridge_unloaded);
     show_main_screen();
     GtkWidget* focus = focus_widget();
-    auto bridge_at_start = std::make_unique<bridge>();
+    auto bridge_at_start = std::make_unique<bridge>(GetParam());
     bridge& late = *bridge_at_start;
     ASSERT_TRUE(gui_test::pump_until([&] {
         for (const told& each : late.said()) {
@@ -124,10 +141,15 @@ TEST_F(late_bridge, a_start_told_before_the_bridge_listened_is_told_once_more_wh
     // Told once only: a bridge that stops and begins to listen again (its screen reader restarted)
     // hears nothing told again.
     bridge_at_start.reset();
-    bridge again;
+    bridge again(GetParam());
     gui_test::pump();
     EXPECT_EQ(again.count("activate", frame()), 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(by_name, late_bridge_named, ::testing::Values(names::newer, names::older),
+                         [](const ::testing::TestParamInfo<names>& info) {
+                             return info.param == names::newer ? std::string("newer") : std::string("older");
+                         });
 
 TEST_F(late_bridge, a_bridge_listening_before_the_window_shows_hears_each_telling_once) {
     ASSERT_TRUE(bridge_unloaded);

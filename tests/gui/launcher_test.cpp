@@ -4,6 +4,9 @@
 #include <wx/defs.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <mutex>
 #include <stdexcept>
 #include <thread>
@@ -12,6 +15,7 @@
 #include "launcher/launch.hpp"
 #include "persk/persk.hpp"
 #include "quennet/tarvin.hpp"
+#include "unit/support/temp_folder.hpp"
 
 namespace {
 
@@ -141,6 +145,62 @@ TEST_F(launcher_prompt, a_failure_before_the_logger_exists_still_asks_but_yes_se
         EXPECT_EQ(run.launch(), 1);
         EXPECT_EQ(dialogs->asked.size(), 1u);
         EXPECT_TRUE(page.bodies().empty());
+    }
+}
+
+// With the maker's site not set there is no page to send the report to: a Yes keeps it in a file,
+// in the data folder or, where that cannot be written, in the temporary folder, and says where.
+TEST_F(launcher_prompt, yes_without_a_site_keeps_the_report_in_a_file_and_says_where) {
+    struct keep_case {
+        const char* name;
+        bool data_folder_exists;
+    };
+    const char* const user_data = std::getenv("XDG_DATA_HOME");
+    const std::string data_home_before = user_data ? user_data : "";
+    for (const keep_case& each : {keep_case{"in the data folder", true}, keep_case{"in the temporary folder", false}}) {
+        SCOPED_TRACE(each.name);
+        test_support::temp_folder data_home;
+        test_support::temp_folder temporary;
+        setenv("XDG_DATA_HOME", data_home.path("").c_str(), 1);
+        setenv("TMPDIR", temporary.path("").c_str(), 1);
+        setenv("MERIVANE_SITE", "", 1);
+        const std::filesystem::path data_folder = std::filesystem::path(data_home.path("Merivane"));
+        if (each.data_folder_exists) std::filesystem::create_directories(data_folder);
+        const std::filesystem::path expected_folder =
+            each.data_folder_exists ? data_folder : std::filesystem::path(temporary.path("x")).parent_path();
+
+        launcher_run run;
+        run.failing_step = "main window";
+        dialogs->asked.clear();
+        dialogs->message_answers = {wxYES};
+        EXPECT_EQ(run.launch(), 1);
+        unsetenv("TMPDIR");
+        ASSERT_EQ(dialogs->asked.size(), 2u);
+        EXPECT_EQ(dialogs->asked[0].text, offer);
+        const gui_test::question& told = dialogs->asked[1];
+        EXPECT_EQ(told.caption, "Oops.");
+        EXPECT_EQ(told.style, wxOK | wxICON_INFORMATION);
+        const std::string opening =
+            "The error report could not be sent, as there is no error-report page to send it to (the setting site in "
+            "merivane.conf names no web site). It was kept in the file ";
+        ASSERT_EQ(told.text.rfind(opening, 0), 0u) << told.text;
+        const std::string suffix = ", for you to send yourself.";
+        ASSERT_TRUE(told.text.ends_with(suffix)) << told.text;
+        const std::filesystem::path kept =
+            told.text.substr(opening.size(), told.text.size() - opening.size() - suffix.size());
+        EXPECT_EQ(kept.parent_path().lexically_normal(), expected_folder.lexically_normal());
+        EXPECT_EQ(kept.filename().string().rfind("error-report-", 0), 0u) << kept;
+        std::ifstream in(kept);
+        ASSERT_TRUE(in) << kept;
+        const std::string report((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_EQ(report.rfind("Name: Merivane\nVersion: " + persk::version + "\nPath: ", 0), 0u) << report;
+        EXPECT_NE(report.find("main window could not be loaded"), std::string::npos) << report;
+        EXPECT_TRUE(page.bodies().empty());
+    }
+    if (user_data) {
+        setenv("XDG_DATA_HOME", data_home_before.c_str(), 1);
+    } else {
+        unsetenv("XDG_DATA_HOME");
     }
 }
 

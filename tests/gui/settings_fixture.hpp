@@ -39,7 +39,13 @@ public:
     std::vector<box> messages;
     std::vector<std::string> prompts;  // titles
     std::vector<std::string> browsed;
-    std::vector<std::string> order;    // "message:<caption>", "prompt", "browser"
+    struct shown_address {
+        std::string text;
+        std::string caption;
+        std::string address;
+    };
+    std::vector<shown_address> addresses;
+    std::vector<std::string> order;    // "message:<caption>", "prompt", "browser", "address:<caption>"
 
     // What the prompt gives back; the empty text is what a cancelled prompt gives.
     std::function<std::string(const std::string& title)> answer_prompt = [](const std::string&) { return ""; };
@@ -73,6 +79,10 @@ public:
         browsed.push_back(url);
         order.push_back("browser");
         return browser_starts;
+    }
+    void show_address(const std::string& text, const std::string& caption, const std::string& address) override {
+        addresses.push_back({text, caption, address});
+        order.push_back("address:" + caption);
     }
 };
 

@@ -212,12 +212,24 @@ TEST_F(settings_google, pressing_while_signed_in_opens_the_picker_at_once) {
     EXPECT_EQ(rows(win->cals).size(), 2u);
 }
 
-TEST_F(settings_google, a_browser_that_cannot_start_ends_the_sign_in_quietly) {
+// With no browser to open the consent page (no opener installed), the user is given its address to
+// open by hand, and the sign-in goes on with the code that page shows.
+TEST_F(settings_google, a_browser_that_cannot_start_gives_the_address_to_open_by_hand) {
     build();
     dialogs->browser_starts = false;
+    user_pastes_the_code();
     press(win->googlebutton);
-    EXPECT_EQ(dialogs->order, std::vector<std::string>{"browser"});
-    EXPECT_FALSE(persk::gao);
+    EXPECT_EQ(dialogs->order,
+              (std::vector<std::string>{"browser", "address:No web browser.", "prompt", "message:Great!"}));
+    ASSERT_EQ(dialogs->browsed.size(), 1u);
+    ASSERT_EQ(dialogs->addresses.size(), 1u);
+    EXPECT_EQ(dialogs->addresses[0].text,
+              "No web browser could be opened for the sign-in to Google Calendar. Open this address in your web "
+              "browser yourself, sign in there, then come back to Merivane:");
+    EXPECT_EQ(dialogs->addresses[0].address, dialogs->browsed[0]);
+    EXPECT_TRUE(dialogs->addresses[0].address.ends_with("&approval_prompt=force"));
+    EXPECT_TRUE(persk::gao);
+    EXPECT_EQ(code_exchanges(), 1u);
 }
 
 TEST_F(settings_google, without_an_app_registration_the_button_says_which_settings_are_missing) {

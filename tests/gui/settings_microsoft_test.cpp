@@ -163,6 +163,25 @@ TEST_F(settings_microsoft, a_server_failure_at_the_token_request_is_told_to_the_
     expect_refused();
 }
 
+// With no browser to open the sign-in page (no opener installed), the user is given its address to
+// open by hand, and the sign-in goes on with the address of the page it ends on.
+TEST_F(settings_microsoft, a_browser_that_cannot_start_gives_the_address_to_open_by_hand) {
+    build();
+    dialogs->browser_starts = false;
+    user_pastes_the_address();
+    press(win->microsoftbutton);
+    EXPECT_EQ(dialogs->order,
+              (std::vector<std::string>{"browser", "address:No web browser.", "prompt", "message:Success!"}));
+    ASSERT_EQ(dialogs->browsed.size(), 1u);
+    ASSERT_EQ(dialogs->addresses.size(), 1u);
+    EXPECT_EQ(dialogs->addresses[0].text,
+              "No web browser could be opened for the sign-in to Microsoft Calendar. Open this address in your web "
+              "browser yourself, sign in there, then come back to Merivane:");
+    EXPECT_EQ(dialogs->addresses[0].address, dialogs->browsed[0]);
+    EXPECT_TRUE(persk::mao);
+    EXPECT_EQ(token_requests(), 1u);
+}
+
 TEST_F(settings_microsoft, pressing_while_signed_in_opens_the_picker_at_once) {
     auto store = std::make_shared<dalvo::cloud::textbackend>();
     store->store({{"access_token", microsoft.issue_access_token()},

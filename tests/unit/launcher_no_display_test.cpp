@@ -1,5 +1,6 @@
 // Merivane started where no display can be opened (no DISPLAY, or over SSH without X): the user
-// reads why, and the start ends with a failure status rather than an abort.
+// reads why, and only that, and the start ends with a failure status rather than an abort, having
+// begun nothing else: no sound output opened, no data folder made.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -30,6 +31,9 @@ TEST(launcher_without_display, says_a_graphical_session_is_needed_and_fails_with
         const auto end = test_support::run_child(arguments, home.path("work"),
                                                  {{"DISPLAY", each.display},
                                                   {"WAYLAND_DISPLAY", std::nullopt},
+                                                  // A sound check would reach the sound system
+                                                  // itself, which says why it finds no device.
+                                                  {"SDL_AUDIODRIVER", std::nullopt},
                                                   {"HOME", home.path("")},
                                                   {"XDG_DATA_HOME", home.path("data")},
                                                   {"XDG_CONFIG_HOME", home.path("config")}});
@@ -37,11 +41,35 @@ TEST(launcher_without_display, says_a_graphical_session_is_needed_and_fails_with
         ASSERT_FALSE(end.timed_out) << end.output;
         EXPECT_TRUE(end.exited) << "ended by signal " << end.signal << "\n" << end.output;
         EXPECT_EQ(end.status, 1) << end.output;
-        EXPECT_NE(end.output.find("Merivane needs a graphical session"), std::string::npos) << end.output;
+        // The first and only thing it says.
+        EXPECT_EQ(end.output.rfind("Merivane needs a graphical session", 0), 0u) << end.output;
+        EXPECT_EQ(end.output.find('\n'), end.output.size() - 1) << end.output;
         EXPECT_EQ(end.output.find("terminate called"), std::string::npos) << end.output;
-        // A start that never had a window leaves no single-copy file behind.
-        EXPECT_FALSE(std::filesystem::exists(home.path("data/Merivane/pid.pid")));
+        // Nothing left behind: no data folder, nor anything of the sound system's.
+        std::vector<std::string> left;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(home.path("")))
+            left.push_back(std::filesystem::relative(entry.path(), home.path("")).string());
+        EXPECT_EQ(left, std::vector<std::string>{"work"});
     }
 }
+
+#if defined(MERIVANE_TICK_BENCH) && defined(MERIVANE_LIST_BENCH)
+// The benchmarks that run the real window say why they cannot run, and where to run them.
+TEST(benchmarks_without_display, say_that_they_need_one) {
+    for (const std::string bench : {MERIVANE_TICK_BENCH, MERIVANE_LIST_BENCH}) {
+        SCOPED_TRACE(bench);
+        test_support::temp_folder home;
+        const auto end = test_support::run_child({bench}, home.path(""),
+                                                 {{"DISPLAY", std::nullopt}, {"WAYLAND_DISPLAY", std::nullopt}});
+        ASSERT_TRUE(end.started);
+        ASSERT_FALSE(end.timed_out) << end.output;
+        EXPECT_TRUE(end.exited) << "ended by signal " << end.signal << "\n" << end.output;
+        EXPECT_EQ(end.status, 1) << end.output;
+        const std::string name = std::filesystem::path(bench).filename().string();
+        EXPECT_NE(end.output.find(name + " needs a display"), std::string::npos) << end.output;
+        EXPECT_NE(end.output.find("xvfb-run -a"), std::string::npos) << end.output;
+    }
+}
+#endif
 
 }  // namespace
