@@ -188,6 +188,20 @@ protected:
         window->categories->Focus(0);
         window->categories->Select(0);
     }
+    // Adding a clock, with the keyboard in its list of countries.
+    void open_countries() {
+        persk::initialise();
+        dalvo::load();
+        {
+            std::lock_guard lock(persk::state_mutex);
+            ASSERT_GT(persk::cnames.size(), 200u);
+        }
+        window->changescreen(persk::fake_event("Clock."));
+        wxCommandEvent none;
+        window->addclock(none);
+        ASSERT_NE(window->templist2, nullptr);
+        keyboard_in(window->templist2);
+    }
     // Lets the typed prefix lapse: the next character starts a new one.
     static void pause_typing() { pump(platform::typed_prefix::pause_ms + 200); }
 };
@@ -228,17 +242,7 @@ TEST_F(list_typing, in_the_chime_lists_letters_of_any_case_spell_one_prefix) {
 }
 
 TEST_F(list_typing, in_the_countries_typing_finds_a_country_and_its_zones_are_listed) {
-    persk::initialise();
-    dalvo::load();
-    {
-        std::lock_guard lock(persk::state_mutex);
-        ASSERT_GT(persk::cnames.size(), 200u);
-    }
-    window->changescreen(persk::fake_event("Clock."));
-    wxCommandEvent none;
-    window->addclock(none);
-    ASSERT_NE(window->templist2, nullptr);
-    keyboard_in(window->templist2);
+    open_countries();
     type(window->templist2, {{"swe", "Sweden"}});
     EXPECT_TRUE(pump_until([&] { return focused(window->templist) == "Europe/Stockholm"; }))
         << focused(window->templist);
@@ -296,16 +300,22 @@ TEST_F(list_typing, text_an_input_method_commits_moves_as_typed_letters_do) {
 }
 
 TEST_F(list_typing, a_space_within_a_prefix_is_typed_and_a_space_alone_keeps_its_effect) {
-    persk::initialise();
-    dalvo::load();
-    window->changescreen(persk::fake_event("Clock."));
-    wxCommandEvent none;
-    window->addclock(none);
-    ASSERT_NE(window->templist2, nullptr);
-    keyboard_in(window->templist2);
+    open_countries();
     type(window->templist2, {{"new z", "New Zealand"}});
     pause_typing();
     type(window->templist2, {{"new c", "New Caledonia"}});
+
+    // The wizard's repetitions: "Every 7" is the seven hours, past the fifteen minutes.
+    wxCommandEvent none;
+    window->nes(none);
+    window->next_event_screen(none);
+    ASSERT_NE(window->reps, nullptr);
+    keyboard_in(window->reps);
+    type(window->reps, {{"Every 7", "Every 7 hours."}});
+    pause_typing();
+    type(window->reps, {{"Every 7 d", "Every 7 days."}});
+    wxCommandEvent close;
+    window->end_event(close);
 
     // In the years a space after a digit is part of the prefix, which no year starts with: the
     // list stays on the digit's year; a Space alone, after a pause, goes to today as ever.
