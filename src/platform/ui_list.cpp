@@ -170,8 +170,6 @@ void report_list::on_focus(wxFocusEvent& event) {
     event.Skip();
 #ifdef __WXGTK__
     if (input_method_) gtk_im_context_focus_in(static_cast<GtkIMContext*>(input_method_));
-#endif
-#ifdef __WXGTK__
     // The focused row is told to the screen reader before any arrow key has been pressed.
     if (GetColumnCount() == 0) return;
     GtkTreePath* path = nullptr;
