@@ -1,5 +1,6 @@
 // Typing in a list, as in a native list view: a typed character moves to the next row whose text
-// starts with it, ignoring case, and characters typed in quick succession spell one prefix.
+// starts with it, ignoring case, and characters typed in quick succession spell one prefix. A space
+// belongs to a prefix only once it has begun: as the first key it keeps its own effect.
 #pragma once
 
 #include <cstdint>
@@ -17,6 +18,9 @@ public:
     // Adds a character typed at `time_ms` (the key event's timestamp, in milliseconds of a clock
     // that may wrap) and returns the prefix in force.
     const std::u32string& add(char32_t typed, std::uint32_t time_ms);
+
+    // Whether a character typed at `time_ms` would go on with the prefix in force.
+    bool continues(std::uint32_t time_ms) const;
 
 private:
     std::u32string prefix_;

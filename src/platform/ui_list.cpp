@@ -132,7 +132,9 @@ report_list::report_list(wxWindow* parent, wxWindowID id, long, const wxString& 
     Bind(wxEVT_DATAVIEW_ITEM_CONTEXT_MENU, &report_list::on_item_context_menu, this);
     Bind(wxEVT_KEY_DOWN, &report_list::on_key_down, this);
     Bind(wxEVT_CHAR, &report_list::on_char, this);
+    Bind(wxEVT_KEY_UP, &report_list::on_key_up, this);
     Bind(wxEVT_SET_FOCUS, &report_list::on_focus, this);
+    Bind(wxEVT_KILL_FOCUS, &report_list::on_kill_focus, this);
 #ifdef __WXGTK__
     // GTK gives a list that takes the keyboard without a focused row its first row while it grabs
     // the focus. wx disconnects every handler whose data is the control before it is destroyed.
@@ -144,17 +146,21 @@ report_list::report_list(wxWindow* parent, wxWindowID id, long, const wxString& 
     no_search_box(GTK_TREE_VIEW(tree));
 #endif
     watch_view();
+    start_input_method();
 }
 
 report_list::~report_list() {
 #ifdef __WXGTK__
     if (report_source_) g_source_remove(report_source_);
 #endif
+    stop_input_method();
+    forget_announcement();
 }
 
 // A Ctrl+click, and whatever else moves GTK's cursor without the selection: the selection
 // follows the focus, and the screens hear of it as of any other choice.
 void report_list::on_toolkit_cursor_changed() {
+    forget_announcement();
     if (by_code_depth) return;
     keep_selection_on_focus(*this, false);
     if (quiet_list != this) report_after_toolkit();
@@ -163,6 +169,7 @@ void report_list::on_toolkit_cursor_changed() {
 void report_list::on_focus(wxFocusEvent& event) {
     event.Skip();
 #ifdef __WXGTK__
+    if (input_method_) gtk_im_context_focus_in(static_cast<GtkIMContext*>(input_method_));
     // The focused row is told to the screen reader before any arrow key has been pressed.
     if (GetColumnCount() == 0) return;
     GtkTreePath* path = nullptr;
@@ -341,6 +348,7 @@ void report_list::Focus(long index) {
 }
 
 void report_list::move_cursor(long index) {
+    forget_announcement();
     {
         by_code moving;
         set_cursor_row(*this, index);
@@ -406,12 +414,13 @@ void report_list::report_after_toolkit() {
 #endif
 }
 
-void report_list::raise(wxEventType type, long index, int key_code, int modifiers) {
+void report_list::raise(wxEventType type, long index, int key_code, int modifiers, const wxPoint& position) {
     list_event event(type, GetId());
     event.SetEventObject(this);
     event.SetIndex(index);
     event.SetText(GetItemText(index));
     event.SetKey(key_code, modifiers);
+    event.SetPosition(position);
     // Our events stay with the list's own handlers, as wxListCtrl's do in practice.
     event.StopPropagation();
     GetEventHandler()->ProcessEvent(event);
@@ -434,17 +443,29 @@ void report_list::on_item_context_menu(wxDataViewEvent& event) {
 }
 
 void report_list::on_key_down(wxKeyEvent& key) {
+    const auto time_ms = static_cast<std::uint32_t>(key.GetTimestamp());
+    last_key_ms_ = time_ms;
+    // While the input method composes (an accent, a character by its code, a CJK word), it has
+    // every key first: a Space or Enter there ends its composition.
+    const bool composing = input_method_composing();
+    if (composing && input_method_took_key()) return;
+    const int code = key.GetKeyCode();
+    // A space typed within a prefix is part of it, never the Space a screen acts on.
+    if (code == WXK_SPACE && key.GetModifiers() == wxMOD_NONE && typed_.continues(time_ms)) {
+        type_character(U' ', time_ms);
+        return;
+    }
     const long row = GetFocusedItem();
     list_event event(LIST_KEY_DOWN, GetId());
     event.SetEventObject(this);
     event.SetIndex(row);
     event.SetText(GetItemText(row));
-    event.SetKey(key.GetKeyCode(), key.GetModifiers());
+    event.SetKey(code, key.GetModifiers());
     event.StopPropagation();
     if (GetEventHandler()->ProcessEvent(event)) return;  // handled: the list does not see the key
-    const int code = key.GetKeyCode();
     if (code == WXK_WINDOWS_MENU || code == WXK_MENU || (code == WXK_F10 && key.GetModifiers() == wxMOD_SHIFT)) {
-        raise(LIST_CONTEXT_MENU, row);
+        // Asked for from the keyboard: the menu opens where the user is, at the focused row.
+        raise(LIST_CONTEXT_MENU, row, 0, 0, focused_row_point());
         return;
     }
     // GTK leaves the focus where it is on Ctrl with an arrow, Home or End in a list of one selected
@@ -464,22 +485,15 @@ void report_list::on_key_down(wxKeyEvent& key) {
             return;
         }
     }
-    key.Skip();
-}
-
-void report_list::on_char(wxKeyEvent& key) {
-    const wxChar32 typed = key.GetUnicodeKey();
-    // Space, control characters and keys with Ctrl or Alt keep their usual effect.
-    if (typed == WXK_NONE || typed <= ' ' || typed == WXK_DELETE || (key.GetModifiers() & ~wxMOD_SHIFT) != 0) {
-        key.Skip();
+    // Text typed: what the input method commits (Space keeps its own effect here), else a letter
+    // beyond Latin-1, for which wxGTK raises no character event.
+    if (!composing && code != WXK_SPACE && input_method_took_key()) return;
+    const wxChar32 letter = key.GetUnicodeKey();
+    if (code == WXK_NONE && letter != WXK_NONE && (key.GetModifiers() & ~wxMOD_SHIFT) == 0 &&
+        type_character(static_cast<char32_t>(letter), time_ms)) {
         return;
     }
-    const auto& prefix = typed_.add(static_cast<char32_t>(typed), static_cast<std::uint32_t>(key.GetTimestamp()));
-    const long row = row_for_typed(rows_->texts, GetFocusedItem(), prefix);
-    if (row < 0) return;
-    // As an arrow key would: the row is focused, shown and reported.
-    Focus(row);
-    Select(row);
+    key.Skip();
 }
 
 }  // namespace platform

@@ -7,6 +7,7 @@
 // and the column one width, so that GTK measures no row (measuring 100,000 rows takes seconds).
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,10 @@ public:
     void SetText(const wxString& text) { text_ = text; }
     void SetIndex(long index) { index_ = index; }
     void SetKey(int code, int modifiers) { key_code_ = code; modifiers_ = modifiers; }
+    // Context menu events only: where on the screen the menu belongs (the focused row, when it was
+    // asked for from the keyboard), or wxDefaultPosition for the mouse pointer (a right click).
+    const wxPoint& GetPosition() const { return position_; }
+    void SetPosition(const wxPoint& position) { position_ = position; }
 
     wxEvent* Clone() const override { return new list_event(*this); }
 
@@ -40,6 +45,7 @@ private:
     long index_ = -1;
     int key_code_ = 0;
     int modifiers_ = 0;
+    wxPoint position_ = wxDefaultPosition;
 };
 
 // A row became selected (raised for selections made by code as well, as wxListCtrl does). A row
@@ -51,7 +57,8 @@ wxDECLARE_EVENT(LIST_ROW_ACTIVATED, list_event);
 // A key was pressed in the list; the text is the focused row's. Call Skip() to let the list
 // handle the key as usual; a handled key does not reach the list.
 wxDECLARE_EVENT(LIST_KEY_DOWN, list_event);
-// The context menu was asked for (right click, the Menu key, Shift+F10); the text is the focused row's.
+// The context menu was asked for (right click, the Menu key, Shift+F10); the text is the focused
+// row's, the position where the menu belongs.
 wxDECLARE_EVENT(LIST_CONTEXT_MENU, list_event);
 
 class list_rows;
@@ -111,13 +118,33 @@ public:
 
     void OnInternalIdle() override;
 
+    // Tells a screen reader a message about the focused row, for a change that moved no focus (it
+    // becomes the row's description until the focus moves, which a screen reader speaks).
+    void Announce(const wxString& message);
+
 private:
     void on_selection_changed(wxDataViewEvent& event);
     void on_activated(wxDataViewEvent& event);
     void on_item_context_menu(wxDataViewEvent& event);
     void on_key_down(wxKeyEvent& event);
-    // A typed character moves to the next row that starts with the typed text.
+    // A typed character moves to the next row that starts with the typed text. Characters come
+    // as the input method commits them, else as character events, else (letters beyond Latin-1,
+    // which wxGTK gives as a key-down alone) from the key-down.
     void on_char(wxKeyEvent& event);
+    void on_key_up(wxKeyEvent& event);
+    void on_kill_focus(wxFocusEvent& event);
+    // Returns whether the character went to the typed prefix (a space only goes on with one).
+    bool type_character(char32_t typed, std::uint32_t time_ms);
+    // The input method of the list's tree view (ui_list_typing.cpp): it sees the keys nobody else
+    // took and hands back the text it commits.
+    void start_input_method();
+    void stop_input_method();
+    // Whether the input method took the key being handled.
+    bool input_method_took_key();
+    bool input_method_composing() const;
+    // The focused row's place on the screen, for a menu asked for from the keyboard.
+    wxPoint focused_row_point();
+    void forget_announcement();
     void on_focus(wxFocusEvent& event);
     // GTK moved its cursor itself (a key, a click, a screen reader).
     void on_toolkit_cursor_changed();
@@ -127,7 +154,8 @@ private:
     // do on a selection may replace the rows that handling is still working on.
     void report_after_toolkit();
     void move_cursor(long index);
-    void raise(wxEventType type, long index, int key_code = 0, int modifiers = 0);
+    void raise(wxEventType type, long index, int key_code = 0, int modifiers = 0,
+               const wxPoint& position = wxDefaultPosition);
     // How rows are drawn (ui_list_drawing.cpp): each on one line, a line break drawn as a space
     // while a screen reader still reads it, and the column as wide as the widest row drawn,
     // measured on the few rows estimated widest.
@@ -156,6 +184,13 @@ private:
     // The pending report_after_toolkit(), 0 when none.
     unsigned report_source_ = 0;
     typed_prefix typed_;
+    // The time of the last key pressed, for text an input method commits.
+    std::uint32_t last_key_ms_ = 0;
+    void* input_method_ = nullptr;  // GtkIMContext
+    // The input method took a key and has committed no text since: a composition is under way.
+    bool composing_ = false;
+    bool committed_ = false;
+    void* announced_cell_ = nullptr;  // AtkObject whose description holds the last announcement
 };
 
 }  // namespace platform

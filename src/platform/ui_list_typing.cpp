@@ -28,9 +28,13 @@ bool starts_with(const std::string& text, const std::u32string& prefix, std::siz
 
 }  // namespace
 
-const std::u32string& typed_prefix::add(char32_t typed, std::uint32_t time_ms) {
+bool typed_prefix::continues(std::uint32_t time_ms) const {
     // Unsigned arithmetic, since the key clock wraps.
-    if (prefix_.empty() || time_ms - last_ms_ >= pause_ms) prefix_.clear();
+    return !prefix_.empty() && time_ms - last_ms_ < pause_ms;
+}
+
+const std::u32string& typed_prefix::add(char32_t typed, std::uint32_t time_ms) {
+    if (!continues(time_ms)) prefix_.clear();
     prefix_.push_back(typed);
     last_ms_ = time_ms;
     return prefix_;

@@ -2,6 +2,8 @@
 // any of the three lists goes to today.
 #include <wx/stattext.h>
 
+#include "dalvo/dates.hpp"
+
 #include "program/mywin.hpp"
 #include "program/screen_layout.hpp"
 
@@ -89,4 +91,8 @@ void Mywin::cpress(platform::list_event& event) {
     // On 29 February the days list may have shown a common year's February, without the 29th.
     days->Focus(today.day - 1);
     days->Select(today.day - 1);
+    // Where the lists went, also when the focused row stayed where it was (this month's row in
+    // another year): a screen reader says nothing of a row that did not change.
+    if (auto* list = dynamic_cast<platform::report_list*>(event.GetEventObject()))
+        list->Announce(program::wx("Today: " + dalvo::date_text(today.year, today.month, today.day) + "."));
 }

@@ -6,7 +6,7 @@
 #include "program/modal.hpp"
 #include "program/mywin.hpp"
 
-void Mywin::econtext(platform::list_event&) {
+void Mywin::econtext(platform::list_event& event) {
     program::guarded("econtext", [&] {
         const long focused = events->GetFocusedItem();
         if (focused < 0) {
@@ -58,7 +58,9 @@ void Mywin::econtext(platform::list_event&) {
         if (show_menu) {
             show_menu(menu);
         } else {
-            PopupMenu(&menu);
+            // At the focused row when asked for from the keyboard, at the pointer for a click.
+            const wxPoint at = event.GetPosition();
+            PopupMenu(&menu, at == wxDefaultPosition ? wxDefaultPosition : ScreenToClient(at));
         }
     });
 }

@@ -1,11 +1,12 @@
 #!/usr/bin/python3
 """What the Orca screen reader says while Merivane is used from the keyboard: the start, the screen
-lists, Alt+1 to Alt+5, Tab around every screen, the read-only fields, a check box, the volume slider,
-two timers whose boxes open over one another, and the window shown again after it was hidden on
-several screens and woken by a second start. The voice takes time to say each message, so a message
+lists, Alt+1 to Alt+5, Tab around every screen, Space to today in the calendar, the read-only
+fields, a check box, the volume slider, two timers whose boxes open over one another, and the window
+shown again after it was hidden on several screens and woken by a second start. The voice takes time to say each message, so a message
 that Orca breaks off for the next is heard cut ("[cut]").
 
 usage: speech_orca.py MERIVANE_EXECUTABLE"""
+import datetime
 import os
 import re
 import sys
@@ -297,9 +298,16 @@ def steps(run):
             tab_to("Alarms and timers.", "push button"), tab_to("Exit!", "push button")]
     out += back_to_list("Clock.", ("Exit!", "push button"))
 
-    # The Calendar screen.
+    # The Calendar screen. Space on this month's row in another year moves no row of the months
+    # list, and still says where the lists went: today, its month and year.
+    today = datetime.date.today()
     out.append(("Alt+3", ["<Alt>3"], only_screen("Calendar.")))
-    out += [tab_to("Years.", "table"), tab_to("months.", "table"), tab_to("days.", "table"),
+    out += [tab_to("Years.", "table"),
+            ("Down Down in Years.", ["Down", "Down"], dict(expect=[str(today.year + 2)])),
+            tab_to("months.", "table", today.strftime("%B")),
+            ("Space in months. goes to today", ["space"],
+             dict(expect=["Today", today.strftime("%B"), str(today.year)], absent=[str(today.year + 2)])),
+            tab_to("days.", "table"),
             tab_to("Import ICS.", "push button"), tab_to("Export to ICS.", "push button"),
             tab_to("Exit!", "push button")]
     out += back_to_list("Calendar.", ("Exit!", "push button"))

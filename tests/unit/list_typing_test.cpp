@@ -56,6 +56,23 @@ TEST(list_typing, characters_typed_within_a_second_of_each_other_make_one_prefix
     EXPECT_EQ(typed.add(U'g', 20'000), U"g");
 }
 
+TEST(list_typing, a_space_goes_on_with_a_prefix_only_within_its_pause) {
+    platform::typed_prefix typed;
+    EXPECT_FALSE(typed.continues(5'000));  // nothing typed yet: a space is no prefix
+    typed.add(U'n', 5'000);
+    EXPECT_TRUE(typed.continues(5'999));
+    EXPECT_FALSE(typed.continues(6'000));
+    typed.add(U'e', 5'300);
+    typed.add(U'w', 5'600);
+    EXPECT_TRUE(typed.continues(6'500));  // counted from the last character
+    EXPECT_EQ(typed.add(U' ', 6'500), U"new ");
+    EXPECT_EQ(typed.add(U'z', 6'800), U"new z");
+    const std::vector<std::string> countries{"New Caledonia", "New Zealand", "Newfoundland", "Niger"};
+    EXPECT_EQ(platform::row_for_typed(countries, 0, U"new "), 0);
+    EXPECT_EQ(platform::row_for_typed(countries, 0, U"new z"), 1);
+    EXPECT_EQ(platform::row_for_typed(countries, 1, U"newf"), 2);
+}
+
 TEST(list_typing, the_key_clock_may_wrap_between_two_characters) {
     platform::typed_prefix typed;
     EXPECT_EQ(typed.add(U'a', 0xFFFF'FF00u), U"a");
