@@ -244,8 +244,9 @@ TEST_F(layout, each_list_shows_its_rows_whole_up_to_its_share_of_the_window) {
                 ++checked;
                 const std::string who = "list \"" + list->GetName().utf8_string() + "\"";
                 const list_seen seen = seen_of(list);
-                if (list->GetItemCount() > 0)
+                if (list->GetItemCount() > 0) {
                     EXPECT_GE(seen.rows_room, std::min(list->GetItemCount(), 5L)) << who;
+                }
                 if (seen.widest > seen.text_room || !seen.heading_whole) {
                     EXPECT_GE(row_reach(list, window), size.x - 8)
                         << who << ": its widest row takes " << seen.widest << " pixels, it shows " << seen.text_room
