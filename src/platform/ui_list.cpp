@@ -125,8 +125,9 @@ report_list::report_list(wxWindow* parent, wxWindowID id, long, const wxString& 
     AssociateModel(rows_);
     rows_->DecRef();  // the control holds it now
     SetName(name);
-    // Room for a few rows: squeezed below its scroll bars GTK cannot lay the list out.
-    SetMinSize(FromDIP(wxSize(120, 100)));
+    // The size the toolkit's own control measured while it was made is kept no longer: the rows
+    // set the list's size (ui_list_size.cpp).
+    InvalidateBestSize();
     Bind(wxEVT_DATAVIEW_SELECTION_CHANGED, &report_list::on_selection_changed, this);
     Bind(wxEVT_DATAVIEW_ITEM_ACTIVATED, &report_list::on_activated, this);
     Bind(wxEVT_DATAVIEW_ITEM_CONTEXT_MENU, &report_list::on_item_context_menu, this);
@@ -186,6 +187,7 @@ void report_list::on_focus(wxFocusEvent& event) {
 void report_list::OnInternalIdle() {
     wxDataViewCtrl::OnInternalIdle();
     if (width_stale_) fit_column_width();
+    grow_to_rows();
     // A change of the selection that GTK made without telling (a Ctrl+click on the selected row
     // empties it) is put right here.
     if (!by_code_depth && quiet_list != this) {

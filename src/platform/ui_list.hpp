@@ -122,6 +122,23 @@ public:
     // becomes the row's description until the focus moves, which a screen reader speaks).
     void Announce(const wxString& message);
 
+    // While one of these lives, every list answers the least size it can be shown in: five rows
+    // high, as wide as its column up to a narrow list's width. The window keeps at least that
+    // room, whatever size it has now. Toolkit thread only.
+    class least_sizes {
+    public:
+        least_sizes();
+        ~least_sizes();
+        least_sizes(const least_sizes&) = delete;
+        least_sizes& operator=(const least_sizes&) = delete;
+    };
+
+protected:
+    // The size the rows need, as a native list view's best size: the column whole and many rows
+    // high, each up to the list's share of the window beside the other controls of its row and
+    // the other rows; never less than the least size above.
+    wxSize DoGetBestSize() const override;
+
 private:
     void on_selection_changed(wxDataViewEvent& event);
     void on_activated(wxDataViewEvent& event);
@@ -172,6 +189,21 @@ private:
     static void on_view_mapped(void* view, void* self);
     static void on_view_sized(void* view, void* allocation, void* self);
 
+    // Sizes (ui_list_size.cpp). What the rows need: the column whole and every row, at least
+    // five; it only grows, so a refill does not move the controls beside it to and fro.
+    wxSize wanted_size() const;
+    wxSize least_size() const;
+    // The room the window gives the list: its share of the window's width beside the other
+    // items of its row, and of the height beside the other rows.
+    wxSize room_in_window() const;
+    int row_height() const;
+    int heading_height() const;
+    // The frame and the scroll bars around the rows, when shown.
+    wxSize frame_size() const;
+    wxSize scroll_bar_size() const;
+    // Lays the list's panel out again once the rows need more room than it had.
+    void grow_to_rows();
+
     list_rows* rows_;
     text_widths widths_;
     int space_width_ = -1;  // in Pango units
@@ -191,6 +223,11 @@ private:
     bool composing_ = false;
     bool committed_ = false;
     void* announced_cell_ = nullptr;  // AtkObject whose description holds the last announcement
+
+    int column_width_ = -1;  // as fitted, -1 before the first fit
+    mutable wxSize wanted_{0, 0};
+    mutable wxSize laid_out_for_{0, 0};
+    mutable int row_height_ = -1;
 };
 
 }  // namespace platform

@@ -100,7 +100,9 @@ void report_list::fit_column_width() {
         width = std::max(width, drawn_width(texts[row]));
     }
     width += FromDIP(32);  // the cell's and the heading's padding
-    if (column->GetWidth() != width) column->SetWidth(width);
+    // GTK tells the width the column was last drawn in, not the one it was given.
+    if (column_width_ != width || column->GetWidth() != width) column->SetWidth(width);
+    column_width_ = width;
 }
 
 }  // namespace platform

@@ -2,7 +2,9 @@
 
 #include <wx/dirdlg.h>
 #include <wx/filedlg.h>
+#include <wx/filefn.h>
 #include <wx/msgdlg.h>
+#include <wx/utils.h>
 
 #include "persk/persk.hpp"
 #include "platform/accessible.hpp"
@@ -21,6 +23,15 @@ namespace {
 wxWindow* main_window() {
     auto* window = dynamic_cast<wxWindow*>(persk::frame);
     return window && !window->IsBeingDeleted() ? window : nullptr;
+}
+
+// Where a chooser opens: a real folder, never GTK's list of recent files, where a path typed
+// after Ctrl+L is not taken and Open stays greyed. `last` first while it still exists, else the
+// home folder.
+wxString start_folder(const wxString& last = wxString()) {
+    if (!last.empty() && wxDirExists(last)) return last;
+    const wxString home = wxGetHomeDir();
+    return wxDirExists(home) ? home : wxString("/");
 }
 
 class real_dialogs : public modal {
@@ -72,16 +83,17 @@ public:
     }
 
     std::optional<std::string> open_file(const std::string& message, const std::string& wildcard) override {
-        wxFileDialog dialog(main_window(), wx(message), wxString(), wxString(), wx(wildcard),
+        wxFileDialog dialog(main_window(), wx(message), start_folder(), wxString(), wx(wildcard),
                             wxFD_OPEN | wxFD_FILE_MUST_EXIST);
         if (dialog.ShowModal() != wxID_OK) return std::nullopt;
         return utf8(dialog.GetPath());
     }
 
     std::optional<std::string> choose_folder(const std::string& message) override {
-        wxDirDialog dialog(main_window(), wx(message));
+        wxDirDialog dialog(main_window(), wx(message), start_folder(last_folder_));
         if (dialog.ShowModal() != wxID_OK) return std::nullopt;
-        return utf8(dialog.GetPath());
+        last_folder_ = dialog.GetPath();
+        return utf8(last_folder_);
     }
 
     bool open_browser(const std::string& url) override { return platform::open_in_browser(url); }
@@ -91,10 +103,19 @@ public:
         const platform::stacked_box over_others(caption.size() + text.size() + address.size() + 20);
         box.ShowModal();
     }
+
+private:
+    // The folder last chosen in this run: the next folder chooser opens there.
+    wxString last_folder_;
 };
 
+std::shared_ptr<modal>& real_ones() {
+    static std::shared_ptr<modal> dialogs = std::make_shared<real_dialogs>();
+    return dialogs;
+}
+
 std::shared_ptr<modal>& installed() {
-    static std::shared_ptr<modal> current = std::make_shared<real_dialogs>();
+    static std::shared_ptr<modal> current = real_ones();
     return current;
 }
 
@@ -113,8 +134,12 @@ modal& dialogs() {
     return *installed();
 }
 
+modal& system_dialogs() {
+    return *real_ones();
+}
+
 void install_dialogs(std::shared_ptr<modal> stand_in) {
-    installed() = stand_in ? std::move(stand_in) : std::make_shared<real_dialogs>();
+    installed() = stand_in ? std::move(stand_in) : real_ones();
 }
 
 }  // namespace program

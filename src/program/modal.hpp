@@ -47,5 +47,8 @@ public:
 modal& dialogs();
 // Installs `stand_in` (nullptr puts the real dialogs back).
 void install_dialogs(std::shared_ptr<modal> stand_in);
+// The real dialogs, whatever is installed: a stand-in that answers some questions itself may
+// leave others to them.
+modal& system_dialogs();
 
 }  // namespace program

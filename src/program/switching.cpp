@@ -113,7 +113,12 @@ void Mywin::changescreen_to(const std::string& name) {
 }
 
 void Mywin::make_room_for_shown() {
-    const wxSize least = GetSizer()->GetMinSize();
+    // The least the screen can be shown in: its lists take their share of whatever room the
+    // window has, and a window held to its present size could never be made smaller.
+    const wxSize least = [this] {
+        const platform::report_list::least_sizes least_lists;
+        return GetSizer()->GetMinSize();
+    }();
     SetMinClientSize(least);
     // Only ever grown: a window shrunk to the least size and then maximised again would be laid
     // out twice, once in a size nobody sees.

@@ -1,15 +1,20 @@
 // The real file and folder dialogs belong to the main window, so that the keyboard comes back to it
-// when they close. The real alert boxes open in the order their alerts fired, one over the other
+// when they close; they open in a real folder and take a path typed after Ctrl+L. The real alert boxes open in the order their alerts fired, one over the other
 // without nesting, and each closes, with its own sound, the moment it is answered.
 #include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <mutex>
 #include <string>
 
 #include <gtk/gtk.h>
+#include <wx/app.h>
 #include <wx/dialog.h>
 #include <wx/modalhook.h>
 #include <wx/msgdlg.h>
+#include <wx/timer.h>
 #include <wx/uiaction.h>
 
 #include "gui/support/pump.hpp"
@@ -47,6 +52,137 @@ TEST_F(modal_dialogs, the_file_and_folder_dialogs_belong_to_the_main_window) {
     EXPECT_EQ(program::dialogs().open_file("Choose.", "Calendar File (*.ics)|*.ics"), std::nullopt);
     EXPECT_EQ(program::dialogs().choose_folder("Choose."), std::nullopt);
     EXPECT_EQ(user.parents, (std::vector<wxWindow*>{window, window}));
+}
+
+// Stands in for the user at GTK's file and folder choosers: notes the folder each opens in, and
+// types `keys` once it has the keyboard.
+class chooser_user : public wxModalDialogHook {
+public:
+    std::function<void(wxUIActionSimulator&)> keys;
+    std::vector<std::string> opened_in;
+    bool gave_up = false;
+
+protected:
+    int Enter(wxDialog* dialog) override {
+        GtkWidget* chooser = dialog->GetHandle();
+        // The file dialog passes through here once more on its way to the toolkit's own.
+        if (!GTK_IS_FILE_CHOOSER(chooser) || chooser == chooser_) return wxID_NONE;
+        chooser_ = chooser;
+        typed_ = false;
+        active_handler_ = g_signal_connect(chooser, "notify::is-active", G_CALLBACK(on_active), this);
+        // Only keeps a chooser that never takes the keys from hanging the test.
+        limit_.Bind(wxEVT_TIMER, [this](wxTimerEvent&) {
+            gave_up = true;
+            gtk_dialog_response(GTK_DIALOG(chooser_), GTK_RESPONSE_CANCEL);
+        });
+        limit_.StartOnce(30000);
+        return wxID_NONE;
+    }
+    void Exit(wxDialog* dialog) override {
+        if (dialog->GetHandle() != chooser_) return;
+        limit_.Stop();
+        if (chooser_ && active_handler_) g_signal_handler_disconnect(chooser_, active_handler_);
+        chooser_ = nullptr;
+        active_handler_ = 0;
+    }
+
+private:
+    static void on_active(GtkWindow* chooser, GParamSpec*, chooser_user* self) {
+        if (!gtk_window_is_active(chooser) || self->typed_) return;
+        self->typed_ = true;
+        // The folder the user sees as it opens.
+        gchar* folder = gtk_file_chooser_get_current_folder(GTK_FILE_CHOOSER(chooser));
+        self->opened_in.push_back(folder ? folder : "");
+        g_free(folder);
+        // After the toolkit's handling of the focus change, as the user's keys would come.
+        wxTheApp->CallAfter([self] {
+            wxUIActionSimulator user;
+            self->keys(user);
+        });
+    }
+
+    GtkWidget* chooser_ = nullptr;
+    gulong active_handler_ = 0;
+    bool typed_ = false;
+    wxTimer limit_;
+};
+
+// Scripted messages, the real file and folder choosers.
+class real_choosers : public gui_test::scripted_dialogs {
+public:
+    std::optional<std::string> open_file(const std::string& message, const std::string& wildcard) override {
+        return program::system_dialogs().open_file(message, wildcard);
+    }
+    std::optional<std::string> choose_folder(const std::string& message) override {
+        return program::system_dialogs().choose_folder(message);
+    }
+};
+
+class choosers : public gui_test::window_fixture {
+protected:
+    void SetUp() override {
+        window_fixture::SetUp();
+        persk::frame = window;
+        dialogs = std::make_shared<real_choosers>();
+        program::install_dialogs(dialogs);
+        window->changescreen(persk::fake_event("Calendar."));
+        user.Register();
+    }
+    void TearDown() override {
+        user.Unregister();
+        window_fixture::TearDown();
+    }
+    std::vector<std::string> messages() const {
+        std::vector<std::string> texts;
+        for (const gui_test::question& each : dialogs->of_kind("message")) texts.push_back(each.text);
+        return texts;
+    }
+    static std::string home() {
+        const char* home = std::getenv("HOME");
+        return home ? home : "";
+    }
+    // Ctrl+L, the path, Return: what a keyboard user types into a chooser.
+    static std::function<void(wxUIActionSimulator&)> typed(const std::string& path) {
+        return [path](wxUIActionSimulator& keys) {
+            keys.Char('l', wxMOD_CONTROL);
+            keys.Text(path.c_str());
+            keys.Char(WXK_RETURN);
+        };
+    }
+
+    chooser_user user;
+    wxCommandEvent click;
+};
+
+TEST_F(choosers, the_export_takes_a_folder_typed_after_ctrl_l_and_opens_there_next_time) {
+    namespace fs = std::filesystem;
+    const fs::path typed_folder = folder / "typed folder";
+    fs::create_directories(typed_folder);
+    const fs::path file = typed_folder / "Exported from Merivane.ics";
+
+    user.keys = typed(typed_folder.string());
+    window->exportics(click);
+    EXPECT_FALSE(user.gave_up);
+    ASSERT_EQ(user.opened_in, std::vector<std::string>{home()});
+    EXPECT_TRUE(fs::exists(file));
+    EXPECT_EQ(messages(), std::vector<std::string>{"Calendar exported successfully!"});
+
+    // The next export opens where the last went; Alt+O takes that folder.
+    fs::remove(file);
+    user.keys = [](wxUIActionSimulator& keys) { keys.Char('o', wxMOD_ALT); };
+    window->exportics(click);
+    EXPECT_FALSE(user.gave_up);
+    EXPECT_EQ(user.opened_in, (std::vector<std::string>{home(), typed_folder.string()}));
+    EXPECT_TRUE(fs::exists(file));
+    EXPECT_EQ(messages().size(), 2u);
+}
+
+TEST_F(choosers, the_import_opens_in_the_home_folder) {
+    user.keys = [](wxUIActionSimulator& keys) { keys.Char(WXK_ESCAPE); };
+    window->importics(click);
+    EXPECT_FALSE(user.gave_up);
+    EXPECT_EQ(user.opened_in, std::vector<std::string>{home()});
+    EXPECT_TRUE(messages().empty());
 }
 
 // A message box as it was first seen on screen.
