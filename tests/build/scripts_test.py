@@ -180,8 +180,8 @@ class scripts(unittest.TestCase):
         cmake, ninja = shutil.which("cmake"), shutil.which("ninja")
         if not cmake or not ninja:
             self.skipTest("cmake and ninja are needed for the configure")
-        hidden = ("libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev libssl-dev libx11-dev "
-                  "xvfb xauth dbus dbus-x11 at-spi2-core python3 python3-pyatspi gnome-keyring libxtst6 "
+        hidden = ("libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev libssl-dev "
+                  "xvfb xauth dbus dbus-x11 at-spi2-core python3 python3-pyatspi gnome-keyring libxtst6 libxtst-dev "
                   "orca speech-dispatcher openbox x11-utils python3-xlib python3-gi")
         self.tools()
         self.stand_in("cmake")
@@ -217,7 +217,7 @@ exec %s "$@"
         words = configures[0]
         words = [cmake] + [real if word == self.build else word for word in words[1:]]
         words += ["-DPKG_CONFIG_EXECUTABLE=" + pkg_config] + [
-            "-DCMAKE_DISABLE_FIND_PACKAGE_%s=ON" % name for name in ("GTest", "benchmark", "OpenSSL", "X11")]
+            "-DCMAKE_DISABLE_FIND_PACKAGE_%s=ON" % name for name in ("GTest", "benchmark", "OpenSSL")]
         configure = subprocess.run(words, capture_output=True, text=True, timeout=600)
         self.assertEqual(configure.returncode, 0, configure.stdout + configure.stderr)
         plan = subprocess.run(["/usr/bin/python3", os.path.join(ROOT, "tests", "build", "runtime_only.py"), "plan",
