@@ -7,10 +7,14 @@
 #include <functional>
 #include <iterator>
 #include <mutex>
+#include <optional>
+#include <set>
 #include <string_view>
 
 #include "dalvo/event_record.hpp"
 #include "persk/persk.hpp"
+#include "platform/timezones.hpp"
+#include "platform/windows_zones.hpp"
 
 namespace dalvo::ical {
 
@@ -130,6 +134,9 @@ private:
     bool first_line_ = true;
 };
 
+// The name a content line begins with: up to its first ";" or ":".
+std::string_view name_of_line(std::string_view line) { return line.substr(0, std::min(line.find(';'), line.find(':'))); }
+
 // The properties of an event that the import reads.
 bool event_property(std::string_view name) {
     return name == "DTSTART" || name == "SUMMARY" || name == "DESCRIPTION" || name == "LOCATION" ||
@@ -165,7 +172,6 @@ public:
     std::size_t depth() const { return open_.size(); }
     // The component at `level` (0: the calendar); empty when the line is not that deep.
     std::string at(std::size_t level) const { return level < open_.size() ? open_[level] : std::string(); }
-    std::size_t calendars() const { return calendars_; }
 
 private:
     static std::string component(std::string_view rest) {
@@ -176,23 +182,28 @@ private:
     std::size_t calendars_ = 0;
 };
 
-// The time zones of each calendar of the file, in file order: the lines of its VTIMEZONE
-// components, which its events' starts may name wherever they stand.
-std::vector<std::string> time_zones(const std::filesystem::path& file) {
-    std::vector<std::string> zones;
-    line_source lines(file);
-    outline where;
-    std::string line;
-    auto in_zone = [&] { return where.at(1) == "VTIMEZONE"; };
-    while (lines.next(line, [&](std::string_view name) { return name == "BEGIN" || name == "END" || in_zone(); })) {
-        const bool structure = where.take(line);
-        if (structure && where.depth() == 1 && where.at(0) == "VCALENDAR" && zones.size() < where.calendars())
-            zones.emplace_back();
-        if (in_zone() || (structure && where.depth() == 1 && upper(line).starts_with("END:VTIMEZONE")))
-            zones.back().append(line).append("\r\n");
-    }
-    where.finish();
-    return zones;
+// A zone's name as a TZID writes it, without quotes or a leading "/" (a globally unique name).
+std::string zone_text(std::string_view value) {
+    if (value.size() >= 2 && value.front() == '"' && value.back() == '"') value = value.substr(1, value.size() - 2);
+    if (!value.empty() && value.front() == '/') value.remove_prefix(1);
+    return std::string(value);
+}
+
+// The zone a start names: its TZID parameter's value; empty when it names none.
+std::string zone_named(std::string_view line) {
+    const std::string params = upper(line.substr(0, line.find(':')));
+    const std::size_t at = params.find(";TZID=");
+    if (at == std::string::npos) return {};
+    std::string_view value = line.substr(at + 6);
+    const std::size_t end = value.starts_with('"') ? value.find('"', 1) + 1 : std::min(value.find(';'), value.find(':'));
+    return zone_text(value.substr(0, end));
+}
+
+// The zone is known without the file's own definition of it.
+bool known_zone(const std::string& name) {
+    if (platform::tz::is_zone(name)) return true;
+    const std::optional<std::string> windows = platform::tz::zone_of_windows_name(name);
+    return windows && platform::tz::is_zone(*windows);
 }
 
 }  // namespace
@@ -217,18 +228,46 @@ std::vector<persk::event_record> records_of(const std::vector<read_event>& event
 }
 
 std::vector<persk::event_record> import_records(const std::filesystem::path& file, const std::string& local_zone) {
-    const std::vector<std::string> zones = time_zones(file);
     std::vector<persk::event_record> records;
+    // Of the calendar being read: its time zones so far (their lines, and the names they define).
+    std::string zones;
+    std::set<std::string> defined;
+    // Events naming a zone the calendar has not defined yet wait for its end, in their places.
+    struct waiting {
+        std::size_t place;
+        std::string events;
+    };
+    std::vector<waiting> waiting_batches;
     std::string batch;
     std::size_t in_batch = 0;
-    auto flush = [&](std::size_t calendar) {
+    bool batch_waits = false;
+
+    auto records_from = [&](const std::string& events) {
+        return records_of(read_events("BEGIN:VCALENDAR\r\n" + zones + events + "END:VCALENDAR\r\n", local_zone));
+    };
+    auto flush = [&] {
         if (in_batch == 0) return;
-        const std::vector<read_event> events =
-            read_events("BEGIN:VCALENDAR\r\n" + zones.at(calendar) + batch + "END:VCALENDAR\r\n", local_zone);
-        std::vector<persk::event_record> built = records_of(events);
-        records.insert(records.end(), std::make_move_iterator(built.begin()), std::make_move_iterator(built.end()));
+        if (batch_waits) {
+            waiting_batches.push_back({records.size(), std::move(batch)});
+        } else {
+            std::vector<persk::event_record> built = records_from(batch);
+            records.insert(records.end(), std::make_move_iterator(built.begin()), std::make_move_iterator(built.end()));
+        }
         batch.clear();
         in_batch = 0;
+        batch_waits = false;
+    };
+    auto end_calendar = [&] {
+        flush();
+        // From the last, so that each goes in at the place it was read.
+        for (auto w = waiting_batches.rbegin(); w != waiting_batches.rend(); ++w) {
+            std::vector<persk::event_record> built = records_from(w->events);
+            records.insert(records.begin() + static_cast<std::ptrdiff_t>(w->place),
+                           std::make_move_iterator(built.begin()), std::make_move_iterator(built.end()));
+        }
+        waiting_batches.clear();
+        zones.clear();
+        defined.clear();
     };
 
     line_source lines(file);
@@ -236,22 +275,36 @@ std::vector<persk::event_record> import_records(const std::filesystem::path& fil
     std::string line;
     // Lines of an event itself, not of a component inside it (an alarm).
     auto in_event = [&] { return where.depth() == 2 && where.at(1) == "VEVENT"; };
+    auto in_zone = [&] { return where.depth() >= 2 && where.at(1) == "VTIMEZONE"; };
     while (lines.next(line, [&](std::string_view name) {
-        return name == "BEGIN" || name == "END" || (in_event() && event_property(name));
+        return name == "BEGIN" || name == "END" || in_zone() || (in_event() && event_property(name));
     })) {
-        const bool was_in_event = in_event();
+        const bool was_in_event = in_event(), was_in_zone = in_zone();
         const std::size_t was_depth = where.depth();
-        if (!where.take(line)) {
-            if (was_in_event) batch.append(line).append("\r\n");
+        const bool structure = where.take(line);
+        if (was_in_zone || in_zone()) {
+            zones.append(line).append("\r\n");
+            if (!structure && where.depth() == 2 && upper(name_of_line(line)) == "TZID")
+                defined.insert(zone_text(std::string_view(line).substr(line.find(':') + 1)));
+            continue;
+        }
+        if (!structure) {
+            if (was_in_event) {
+                batch.append(line).append("\r\n");
+                if (upper(name_of_line(line)) == "DTSTART") {
+                    const std::string zone = zone_named(line);
+                    if (!zone.empty() && !defined.count(zone) && !known_zone(zone)) batch_waits = true;
+                }
+            }
             continue;
         }
         if (in_event() && was_depth == 1) {
             batch.append("BEGIN:VEVENT\r\n");
         } else if (was_in_event && where.depth() == 1) {
             batch.append("END:VEVENT\r\n");
-            if (++in_batch == batch_events) flush(where.calendars() - 1);
+            if (++in_batch == batch_events) flush();
         } else if (where.depth() == 0) {
-            flush(where.calendars() - 1);
+            end_calendar();
         }
     }
     where.finish();

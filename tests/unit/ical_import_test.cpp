@@ -127,6 +127,30 @@ TEST_F(ical_import, exported_store_imports_back_with_text_date_and_attendees) {
     }
 }
 
+TEST_F(ical_import, a_zone_the_file_defines_after_its_events_still_places_them) {
+    const std::string zone =
+        "BEGIN:VTIMEZONE\r\nTZID:Office\r\nBEGIN:STANDARD\r\nDTSTART:19700101T000000\r\n"
+        "TZOFFSETFROM:+0300\r\nTZOFFSETTO:+0300\r\nEND:STANDARD\r\nEND:VTIMEZONE\r\n";
+    auto event = [](const std::string& start, const std::string& title) {
+        return "BEGIN:VEVENT\r\nUID:" + title + "@test\r\nDTSTAMP:20261201T000000Z\r\nDTSTART" + start +
+               "\r\nSUMMARY:" + title + "\r\nEND:VEVENT\r\n";
+    };
+    const std::string events = event(";TZID=Office:20270105T090000", "Office") + event(":20270105T100000", "Floating") +
+                               event(";TZID=Europe/Berlin:20270105T090000", "Berlin");
+    for (const bool zone_first : {true, false}) {
+        SCOPED_TRACE(zone_first ? "the zone first" : "the zone last");
+        const std::string file = folder.path(zone_first ? "first.ics" : "last.ics");
+        std::ofstream(file, std::ios::binary) << "BEGIN:VCALENDAR\r\nVERSION:2.0\r\n"
+                                              << (zone_first ? zone + events : events + zone) << "END:VCALENDAR\r\n";
+        const auto records = import_records(file, "UTC");
+        ASSERT_EQ(records.size(), 3u);
+        EXPECT_EQ(std::vector<std::string>({records[0].text, records[1].text, records[2].text}),
+                  std::vector<std::string>({"Office", "Floating", "Berlin"}))
+            << "in file order";
+        EXPECT_EQ(std::vector<int>({records[0].hour, records[1].hour, records[2].hour}), std::vector<int>({6, 10, 8}));
+    }
+}
+
 TEST_F(ical_import, texts_come_back_as_written_with_their_blanks) {
     const std::vector<std::string> texts = {"trailing spaces  ", "  leading spaces", "a tab at the end\t",
                                             " \t both \t ", "inner  blanks and, escapes; \\ too",
