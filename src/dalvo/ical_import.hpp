@@ -2,7 +2,6 @@
 // records to append to the store.
 #pragma once
 
-#include <cstddef>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -12,14 +11,6 @@
 
 namespace dalvo::ical {
 
-// A calendar file larger than this is refused rather than read: it would hold the window up
-// and take memory without end.
-inline constexpr std::size_t largest_import = 32u << 20;
-
-// The whole file, at most `largest_import` bytes. Throws read_error when it cannot be read or
-// is larger.
-std::string read_calendar_file(const std::filesystem::path& file);
-
 // The store's record of each event, in order: a local event in the category "imported
 // calendar", without repetition, alarm or reminders, with its attendees and their answers; its
 // text is the description when the event has one that is not blank, else its name. An event
@@ -27,8 +18,12 @@ std::string read_calendar_file(const std::filesystem::path& file);
 std::vector<persk::event_record> records_of(const std::vector<read_event>& events);
 
 // Every record of a calendar file, all built before any is returned: a file that fails
-// anywhere throws, and nothing of it reaches the store.
-std::vector<persk::event_record> import_records(const std::filesystem::path& file);
+// anywhere throws (read_error when it is no calendar we can read), and nothing of it reaches the
+// store. The file is read in pieces and its events handed to the reader a batch at a time, so a
+// calendar of any size takes memory for its records and one batch, and lines of properties the
+// import does not read (attachments) are passed over without being kept.
+std::vector<persk::event_record> import_records(const std::filesystem::path& file,
+                                                const std::string& local_zone = platform::tz::machine_zone());
 
 // Appends the records to `persk::events` in one step under the store's lock.
 void append_to_store(std::vector<persk::event_record> records);

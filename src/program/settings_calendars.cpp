@@ -46,7 +46,9 @@ std::vector<std::string> fetch_keys(const std::string& type) {
             client = persk::gao;
         }
         if (!client) throw std::runtime_error("not signed in to Google");
-        const nlohmann::json answer = client->calendar_list();
+        bool listed = false;
+        const nlohmann::json answer = client->calendar_list({{}, nullptr, &listed});
+        if (!listed) throw std::runtime_error("a page of the Google calendar list came without its items");
         for (const auto& entry : answer.at("items")) keys.push_back(entry.at("id").get<std::string>());
     } else {
         std::shared_ptr<dalvo::cloud::microsoft_calendar_client> account;

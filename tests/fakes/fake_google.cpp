@@ -13,13 +13,20 @@ nlohmann::json google_error(int code, const std::string& message) {
 }
 
 // A list answer: the page of `items` (each already as JSON text) that `page_token` names, and the
-// token of the next one. Built as text, so a long listing costs the fake little.
+// token of the next one; the last page carries a sync token instead, as Google's does. Built as
+// text, so a long listing costs the fake little. `cut`: the page names no next page and carries
+// no sync token, as a service that ends a list early would.
 std::string page_of(const std::vector<const std::string*>& items, nlohmann::json head, const std::string& page_token,
-                    int page_size) {
+                    int page_size, bool cut = false) {
     size_t offset = 0;
     if (!page_token.empty()) offset = static_cast<size_t>(std::stoul(page_token.substr(page_token.find('-') + 1)));
     size_t end = std::min(items.size(), offset + static_cast<size_t>(page_size));
-    if (end < items.size()) head["nextPageToken"] = "page-" + std::to_string(end);
+    if (cut)
+        ;
+    else if (end < items.size())
+        head["nextPageToken"] = "page-" + std::to_string(end);
+    else
+        head["nextSyncToken"] = "sync-" + std::to_string(items.size());
     std::string body = head.dump();
     body.pop_back();  // the closing brace
     body += std::string(head.empty() ? "" : ",") + "\"items\":[";
@@ -88,6 +95,11 @@ void fake_google::set_page_size(int size) {
 void fake_google::circle_pages(const std::string& calendar_id) {
     std::lock_guard lock(state_);
     if (auto* in = find(calendar_id)) in->circled = true;
+}
+
+void fake_google::cut_pages(const std::string& calendar_id, bool cut) {
+    std::lock_guard lock(state_);
+    if (auto* in = find(calendar_id)) in->cut = cut;
 }
 
 void fake_google::add_calendar(const std::string& id, const std::string& summary) {
@@ -165,6 +177,20 @@ std::string fake_google::move_occurrence(const std::string& calendar_id, const s
     moved["start"] = start;
     moved["end"] = start;
     return add_event(calendar_id, moved);
+}
+
+void fake_google::move_event(const std::string& from, const std::string& event_id, const std::string& to) {
+    nlohmann::json item = event(from, event_id);
+    if (item.is_null()) throw std::invalid_argument("the fake Google has no event " + event_id);
+    {
+        std::lock_guard lock(state_);
+        calendar* in = find(from);
+        nlohmann::json* there = find_item(*in, event_id);
+        *there = {{"kind", "calendar#event"}, {"id", event_id}, {"status", "cancelled"}, {"updated", now_rfc3339()}};
+        in->texts[static_cast<size_t>(there - in->items.data())].clear();
+    }
+    item.erase("updated");
+    add_event(to, item);
 }
 
 std::string fake_google::cancel_occurrence(const std::string& calendar_id, const std::string& series_id,
@@ -301,9 +327,9 @@ void fake_google::serve() {
         if (in->circled) {
             head["nextPageToken"] = request.get_param_value("pageToken") == "circle-A" ? "circle-B" : "circle-A";
             chosen.resize(std::min(chosen.size(), static_cast<size_t>(page_size_)));
-            return send_text(response, page_of(chosen, head, "", static_cast<int>(chosen.size()) + 1));
+            return send_text(response, page_of(chosen, head, "", static_cast<int>(chosen.size()) + 1, true));
         }
-        send_text(response, page_of(chosen, head, request.get_param_value("pageToken"), page_size_));
+        send_text(response, page_of(chosen, head, request.get_param_value("pageToken"), page_size_, in->cut));
     });
     route("POST", events, [this](const httplib::Request& request, httplib::Response& response) {
         if (!authorised(request, response)) return;

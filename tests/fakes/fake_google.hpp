@@ -1,6 +1,6 @@
 // A fake Google: the OAuth 2.0 token endpoint and Calendar API v3 (calendar list, events list with
 // updatedMin and pages, get, insert, patch, delete), with calendars, events, attendees and tokens
-// kept in memory. Series are items with `recurrence` lines; an occurrence moved or deleted on its
+// kept in memory. The last page of every list carries `nextSyncToken`, as Google documents it. Series are items with `recurrence` lines; an occurrence moved or deleted on its
 // own is an item of its own, with the id "<series id>_<original start in UTC, basic form>", its
 // `recurringEventId` and `originalStartTime`, as Google lists them; deleting a series cancels them
 // too. A list of changes since a time older than Google keeps changes for is refused with 410
@@ -50,6 +50,10 @@ public:
     // From now on every events list of the calendar runs in a circle: each page holds the first
     // page's items and names a next page, "circle-A", "circle-B", "circle-A", ... for ever.
     void circle_pages(const std::string& calendar_id);
+    // From now on (until called with `cut` false) every events list of the calendar ends after its
+    // first page: that page names no next page and carries no `nextSyncToken`, although more
+    // items follow.
+    void cut_pages(const std::string& calendar_id, bool cut = true);
 
     // As the user would in Google Calendar, one occurrence of a series on its own: moved to
     // `start` (a `start` map), or deleted, which leaves a cancelled stub (also of an occurrence moved
@@ -59,6 +63,9 @@ public:
                                 const std::string& original_start, const nlohmann::json& start);
     std::string cancel_occurrence(const std::string& calendar_id, const std::string& series_id,
                                   const std::string& original_start);
+    // As Google's move: the event goes to the calendar `to` with its id, and leaves a cancelled
+    // stub in `from`.
+    void move_event(const std::string& from, const std::string& event_id, const std::string& to);
     // Changes from before `time` (a UTC time text) are forgotten: a list with an earlier updatedMin
     // answers 410 Gone. Empty: every change is kept (the default).
     void forget_changes_before(const std::string& time);
@@ -70,6 +77,7 @@ private:
         std::vector<nlohmann::json> items;
         std::vector<std::string> texts;  // each item as sent, made when first listed; empty: stale
         bool circled = false;            // see circle_pages
+        bool cut = false;                // see cut_pages
     };
     calendar* find(const std::string& id);
     const calendar* find(const std::string& id) const;

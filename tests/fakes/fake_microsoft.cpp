@@ -1,5 +1,6 @@
 #include "fakes/fake_microsoft.hpp"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <optional>
@@ -108,7 +109,7 @@ std::string date_of(const nlohmann::json& start) {
 
 }  // namespace
 
-fake_microsoft::fake_microsoft() {
+fake_microsoft::fake_microsoft() : user_id(random_text(8) + "-" + random_text(4) + "-" + random_text(12)) {
     serve();
     start();
 }
@@ -220,6 +221,12 @@ void fake_microsoft::rename_calendar(const std::string& calendar_id, const std::
     if (auto* found = find(calendar_id)) found->name = name;
 }
 
+void fake_microsoft::list_first(const std::string& calendar_id) {
+    std::lock_guard lock(state_);
+    std::stable_partition(calendars_.begin(), calendars_.end(),
+                          [&](const calendar& entry) { return entry.id == calendar_id; });
+}
+
 std::vector<nlohmann::json> fake_microsoft::events(const std::string& calendar_id) const {
     std::lock_guard lock(state_);
     auto* in = const_cast<fake_microsoft*>(this)->find(calendar_id);
@@ -297,6 +304,12 @@ void fake_microsoft::serve() {
                              {"refresh_token", refresh_tokens_.back()}});
     });
 
+    route("GET", "/v1.0/me", [this](const httplib::Request& request, httplib::Response& response) {
+        if (!authorised(request, response)) return;
+        send_json(response, {{"id", user_id}, {"displayName", user_name}, {"mail", user_address},
+                             {"userPrincipalName", user_address}});
+    });
+
     route("GET", "/v1.0/me/calendars", [this](const httplib::Request& request, httplib::Response& response) {
         if (!authorised(request, response)) return;
         std::lock_guard lock(state_);
@@ -364,6 +377,17 @@ void fake_microsoft::serve() {
     });
 
     const std::string one = "/v1.0/me/events/([^/]+)";
+    route("GET", one, [this](const httplib::Request& request, httplib::Response& response) {
+        if (!authorised(request, response)) return;
+        std::lock_guard lock(state_);
+        auto* found = find_event(request.matches[1]);
+        if (!found) return send_json(response, graph_error("ErrorItemNotFound", "The specified object was not found."), 404);
+        const std::string zone = answer_zone(request, response);
+        if (zone.empty()) return;
+        nlohmann::json event = in_zone(*found, zone);
+        if (!event.contains("isCancelled")) event["isCancelled"] = false;
+        send_json(response, event);
+    });
     route("PATCH", one, [this](const httplib::Request& request, httplib::Response& response) {
         if (!authorised(request, response)) return;
         nlohmann::json changes;

@@ -7,7 +7,8 @@
 // them stands for, and refuses any other name with 400. The start and end of an event created or
 // updated must name UTC or a Windows zone, as Graph documents them; any other name is refused
 // with 400 too. A series is a `seriesMaster` with its
-// recurrence pattern and range, listed once.
+// recurrence pattern and range, listed once. Each fake is one account, known by `user_id` (the
+// `id` of /me); a second fake is a second account.
 #pragma once
 
 #include <map>
@@ -34,6 +35,8 @@ public:
     // The signed-in user.
     const std::string user_name = "Robin Example";
     const std::string user_address = "robin@example.com";
+    // Graph's id of the user: each fake is an account of its own.
+    const std::string user_id;
 
     // A code for a sign-in with this redirect address, exchanged once.
     std::string issue_code(const std::string& redirect_uri);
@@ -49,6 +52,8 @@ public:
     // As the user would in Outlook: the event goes from its calendar; the calendar gets a new name.
     void delete_event(const std::string& event_id);
     void rename_calendar(const std::string& calendar_id, const std::string& name);
+    // The calendar is listed first from now on, as Graph may list calendars in another order.
+    void list_first(const std::string& calendar_id);
     std::vector<nlohmann::json> events(const std::string& calendar_id) const;
     void set_page_size(int size);  // default 10, as Graph's
     // From now on every events list of the calendar runs in a circle: each page holds the first

@@ -222,8 +222,10 @@ TEST_F(settings_picker, a_list_that_cannot_be_fetched_keeps_the_settings_screen)
     google.add_calendar("a@example.com", "Summary");
     sign_in_to_google();
     build();
+    google.set_raw_answer("{}");
     const std::vector<std::pair<const char*, fakes::fault>> faults{{"status 500", fakes::fault::status_500},
-                                                                   {"not JSON", fakes::fault::malformed_json}};
+                                                                   {"not JSON", fakes::fault::malformed_json},
+                                                                   {"an answer without items", fakes::fault::raw_answer}};
     for (const auto& [what, fault] : faults) {
         SCOPED_TRACE(what);
         dialogs->messages.clear();

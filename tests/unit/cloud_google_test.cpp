@@ -272,6 +272,38 @@ TEST_F(google_cloud, lists_follow_every_page) {
     EXPECT_EQ(google.connections(), 1u) << "one connection for every page";
 }
 
+TEST_F(google_cloud, a_list_tells_whether_every_page_came_with_its_items_and_keeps_the_last_page_s_sync_token) {
+    google.set_page_size(2);
+    for (int i = 0; i < 5; ++i) google.add_event("primary@example.com", item("Event " + std::to_string(i), "2024-03-05T10:00:00Z"));
+    auto calendar = client();
+    struct read {
+        std::string what;
+        std::function<void()> cause;
+        std::size_t items;
+        bool listed, sync_token;
+    };
+    const std::vector<read> reads = {
+        {"every page", [] {}, 5, true, true},
+        {"a second page of {}",
+         [&] {
+             google.set_raw_answer("{}");
+             google.fail_next(fakes::fault::raw_answer, 1, "/calendar/v3/calendars/", 1);
+         },
+         2, false, false},
+        {"a first page that ends the list early", [&] { google.cut_pages("primary@example.com"); }, 2, true, false},
+    };
+    for (const read& r : reads) {
+        SCOPED_TRACE(r.what);
+        r.cause();
+        bool listed = !r.listed;
+        const nlohmann::json events = calendar->events_list("primary@example.com", std::nullopt, {{}, nullptr, &listed});
+        EXPECT_EQ(events["items"].size(), r.items);
+        EXPECT_EQ(listed, r.listed);
+        EXPECT_EQ(events.contains("nextSyncToken"), r.sync_token);
+        EXPECT_FALSE(events.contains("nextPageToken"));
+    }
+}
+
 TEST_F(google_cloud, a_call_does_not_wait_for_a_silent_request_of_another_thread_and_the_end_cuts_that_off) {
     struct allow_again {
         ~allow_again() { platform::http::allow_requests(); }

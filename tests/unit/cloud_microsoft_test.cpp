@@ -290,6 +290,25 @@ TEST_F(microsoft_cloud, one_event_by_id_or_none) {
     EXPECT_FALSE(client->event(client->calendar("Team"), id)) << "it is not in that calendar";
 }
 
+TEST_F(microsoft_cloud, the_account_is_known_by_its_id_and_an_event_read_directly_in_any_of_its_calendars) {
+    const std::string kept = microsoft.add_event(shared, {{"subject", "Team day"}, {"start", utc_start("2024-03-05T07:00:00")}});
+    const std::string cancelled = microsoft.add_event(
+        work, {{"subject", "Called off"}, {"start", utc_start("2024-03-06T07:00:00")}, {"isCancelled", true}});
+    const std::string deleted = microsoft.add_event(work, {{"subject", "Gone"}, {"start", utc_start("2024-03-07T07:00:00")}});
+    microsoft.delete_event(deleted);
+    auto client = account();
+
+    EXPECT_EQ(client->account_id(), microsoft.user_id);
+    fakes::fake_microsoft other;
+    EXPECT_NE(other.user_id, microsoft.user_id);
+
+    EXPECT_TRUE(client->event_exists(kept));
+    EXPECT_FALSE(client->event_exists(cancelled));
+    EXPECT_FALSE(client->event_exists(deleted));
+    microsoft.fail_next(fakes::fault::status_500, 1, "/v1.0/me/events/");
+    EXPECT_THROW(client->event_exists(kept), cloud::cloud_error) << "a failure tells nothing";
+}
+
 TEST_F(microsoft_cloud, a_new_event_is_created_with_its_subject_local_start_reminder_and_attendees) {
     auto client = account();
     auto calendar = client->calendar("Team");

@@ -74,16 +74,20 @@ TEST_F(ical_import, nothing_is_built_from_a_file_that_fails_anywhere) {
         EXPECT_THROW(import_records(fixture(name)), std::exception) << name;
 }
 
-TEST_F(ical_import, a_file_larger_than_any_calendar_we_import_is_refused) {
-    const std::string big = folder.path("big.ics");
-    {
-        std::ofstream out(big, std::ios::binary);
-        out << platform::paths::read_file(fixture("three.ics"));
-        out << std::string(dalvo::ical::largest_import, ' ');
-    }
-    EXPECT_THROW(dalvo::ical::read_calendar_file(big), dalvo::ical::read_error);
-    // Reading a device that never ends stops at the limit too.
-    EXPECT_THROW(dalvo::ical::read_calendar_file("/dev/zero"), dalvo::ical::read_error);
+TEST_F(ical_import, long_lines_it_does_not_read_are_passed_over_and_a_text_that_begins_no_calendar_is_refused_at_once) {
+    // An event with an attachment of 8 MiB on one line, among the three.
+    std::string three = platform::paths::read_file(fixture("three.ics"));
+    const std::size_t event_end = three.find("END:VEVENT");
+    ASSERT_NE(event_end, std::string::npos);
+    three.insert(event_end, "ATTACH;ENCODING=BASE64;VALUE=BINARY:" + std::string(8u << 20, 'A') + "\r\n");
+    const std::string attached = folder.path("attached.ics");
+    std::ofstream(attached, std::ios::binary) << three;
+    const auto records = import_records(attached);
+    ASSERT_EQ(records.size(), 3u);
+    EXPECT_EQ(records[0].text, "Room 4");
+
+    // A device that never ends is refused at its first bytes.
+    EXPECT_THROW(import_records("/dev/zero"), dalvo::ical::read_error);
 }
 
 TEST_F(ical_import, appending_adds_every_record_after_the_stored_ones) {
@@ -120,6 +124,75 @@ TEST_F(ical_import, exported_store_imports_back_with_text_date_and_attendees) {
         for (std::size_t k = 0; k < back[i].attenders.size(); ++k)
             EXPECT_EQ(back[i].attenders[k].email, records[i].attenders[k].email);
         EXPECT_EQ(back[i].category, "imported calendar");
+    }
+}
+
+TEST_F(ical_import, a_zone_the_file_defines_after_its_events_still_places_them) {
+    const std::string zone =
+        "BEGIN:VTIMEZONE\r\nTZID:Office\r\nBEGIN:STANDARD\r\nDTSTART:19700101T000000\r\n"
+        "TZOFFSETFROM:+0300\r\nTZOFFSETTO:+0300\r\nEND:STANDARD\r\nEND:VTIMEZONE\r\n";
+    auto event = [](const std::string& start, const std::string& title) {
+        return "BEGIN:VEVENT\r\nUID:" + title + "@test\r\nDTSTAMP:20261201T000000Z\r\nDTSTART" + start +
+               "\r\nSUMMARY:" + title + "\r\nEND:VEVENT\r\n";
+    };
+    const std::string events = event(";TZID=Office:20270105T090000", "Office") + event(":20270105T100000", "Floating") +
+                               event(";TZID=Europe/Berlin:20270105T090000", "Berlin");
+    for (const bool zone_first : {true, false}) {
+        SCOPED_TRACE(zone_first ? "the zone first" : "the zone last");
+        const std::string file = folder.path(zone_first ? "first.ics" : "last.ics");
+        std::ofstream(file, std::ios::binary) << "BEGIN:VCALENDAR\r\nVERSION:2.0\r\n"
+                                              << (zone_first ? zone + events : events + zone) << "END:VCALENDAR\r\n";
+        const auto records = import_records(file, "UTC");
+        ASSERT_EQ(records.size(), 3u);
+        EXPECT_EQ(std::vector<std::string>({records[0].text, records[1].text, records[2].text}),
+                  std::vector<std::string>({"Office", "Floating", "Berlin"}))
+            << "in file order";
+        EXPECT_EQ(std::vector<int>({records[0].hour, records[1].hour, records[2].hour}), std::vector<int>({6, 10, 8}));
+    }
+}
+
+TEST_F(ical_import, texts_come_back_as_written_with_their_blanks) {
+    const std::vector<std::string> texts = {"trailing spaces  ", "  leading spaces", "a tab at the end\t",
+                                            " \t both \t ", "inner  blanks and, escapes; \\ too",
+                                            std::string(200, 'x') + "   "};  // folded, its blanks on the last line
+    std::vector<persk::event_record> records;
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        persk::event_record r = import_records(fixture("three.ics"))[0];
+        r.text = texts[i];
+        records.push_back(r);
+    }
+    const auto back = import_records(dalvo::ical::export_events(folder.path("out"), records));
+    ASSERT_EQ(back.size(), texts.size());
+    for (std::size_t i = 0; i < texts.size(); ++i) EXPECT_EQ(back[i].text, texts[i]);
+}
+
+TEST_F(ical_import, a_hundred_thousand_events_with_long_descriptions_export_and_import_back) {
+    std::vector<persk::event_record> records;
+    records.reserve(100000);
+    const persk::event_record model = import_records(fixture("three.ics"))[0];
+    for (int i = 0; i < 100000; ++i) {
+        persk::event_record r = model;
+        r.year = 2027 + i % 50;
+        r.month = 1 + i % 12;
+        r.day = 1 + i % 28;
+        r.hour = i % 24;
+        r.minute = i % 60;
+        // Long enough that the file is larger than any limit a whole read would set.
+        r.text = "Event " + std::to_string(i) + " " + std::string(380, 'd') + (i % 7 == 0 ? "  " : "");
+        records.push_back(std::move(r));
+    }
+    const fs::path file = dalvo::ical::export_events(folder.path("out"), records);
+    EXPECT_GT(fs::file_size(file), std::uintmax_t{40} << 20);
+
+    const auto back = import_records(file);
+    ASSERT_EQ(back.size(), records.size());
+    for (std::size_t i = 0; i < back.size(); ++i) {
+        const persk::event_record& a = back[i];
+        const persk::event_record& b = records[i];
+        ASSERT_EQ(a.text, b.text) << i;
+        ASSERT_EQ(std::vector<int>({a.year, a.month, a.day, a.hour, a.minute}),
+                  std::vector<int>({b.year, b.month, b.day, b.hour, b.minute}))
+            << i;
     }
 }
 

@@ -192,7 +192,7 @@ TEST(ical_read, an_empty_or_blank_description_counts_as_none) {
         {"DESCRIPTION:\\n\\n \r\n", std::nullopt},
         {"DESCRIPTION;LANGUAGE=en:\t\r\n", std::nullopt},
         {"DESCRIPTION:Room 4\r\n", "Room 4"},
-        {"DESCRIPTION: Room 4 \r\n", "Room 4"},  // libical reads the value without its outer blanks
+        {"DESCRIPTION: Room 4 \r\n", " Room 4 "},  // kept as written, outer blanks too
         {"", std::nullopt},
     };
     for (const auto& c : cases) {

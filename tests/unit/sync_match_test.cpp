@@ -124,6 +124,33 @@ TEST(event_already_exists, the_link_comes_first_whatever_changed) {
     EXPECT_EQ(index.event_already_exists(from_google(moved)), 1);
 }
 
+TEST(event_already_exists, the_same_id_in_another_calendar_of_the_service_is_the_event_moved_there) {
+    // Pulled from me@example.com: renamed and at another time than the record has it.
+    persk::event_record moved = google(9, "Dentist, moved", "g-1");
+    moved.hour = 15;
+    const dalvo::pulled_event pulled_copy = from_google(moved);
+    persk::event_record elsewhere = google(3, "Dentist", "g-1");
+    elsewhere.gc = {{"family@example.com", "g-1"}};
+    persk::event_record elsewhere_and_another_here = elsewhere;
+    elsewhere_and_another_here.gc.push_back({"me@example.com", "g-2"});
+    persk::event_record outlook_id = outlook(3, "Dentist", "g-1");
+    struct row {
+        std::string what;
+        std::vector<persk::event_record> store;
+        long expected;
+    };
+    const std::vector<row> rows = {
+        {"the first record holding the id in another calendar", {google(3, "Other", "g-4"), elsewhere, elsewhere}, 1},
+        {"not one that already stands for another event of the pulled calendar", {elsewhere_and_another_here}, -1},
+        {"an Outlook id is no Google id", {outlook_id}, -1},
+    };
+    for (const row& r : rows) {
+        const dalvo::pull_result wanted = pulled({pulled_copy});
+        dalvo::match_index index(r.store, wanted);
+        EXPECT_EQ(index.event_already_exists(pulled_copy), r.expected) << r.what;
+    }
+}
+
 TEST(event_already_exists, an_unlinked_copy_takes_a_record_of_its_start_and_title_that_holds_no_other_copy_there) {
     persk::event_record other_minute = record(3, 10, 31, "Dentist");
     persk::event_record changed = record(3, 10, 30, "Dentist");
@@ -174,18 +201,34 @@ long found_by_walk(const std::vector<persk::event_record>& list, const dalvo::pu
     for (std::size_t i = 0; i < list.size(); ++i)
         for (const persk::cloud_link& link : links(list[i]))
             if (link.calendar == copy.calendar && link.event_id == copy.event_id) return static_cast<long>(i);
+    auto another_copy_there = [&](const persk::event_record& r) {
+        bool another = false;
+        for (const persk::cloud_link& link : links(r))
+            another = another || (link.calendar == copy.calendar && link.event_id && *link.event_id != copy.event_id);
+        return another;
+    };
+    // The same event in another calendar of the service.
+    for (std::size_t i = 0; i < list.size(); ++i)
+        for (const persk::cloud_link& link : links(list[i]))
+            if (link.calendar != copy.calendar && link.event_id == copy.event_id && !another_copy_there(list[i]))
+                return static_cast<long>(i);
     const persk::event_record& p = pulled.record;
     for (std::size_t i = 0; i < list.size(); ++i) {
         const persk::event_record& r = list[i];
         if (r.year != p.year || r.month != p.month || r.day != p.day || r.hour != p.hour || r.minute != p.minute ||
             r.text != p.text)
             continue;
-        bool another = false;
-        for (const persk::cloud_link& link : links(r))
-            another = another || (link.calendar == copy.calendar && link.event_id && *link.event_id != copy.event_id);
-        if (!another) return static_cast<long>(i);
+        if (!another_copy_there(r)) return static_cast<long>(i);
     }
     return -1;
+}
+
+// The record holds the pulled event's id in another calendar of its service.
+bool holds_id_elsewhere(const persk::event_record& r, const dalvo::pulled_event& pulled) {
+    const dalvo::cloud_copy copy = dalvo::copy_of(pulled);
+    for (const persk::cloud_link& link : copy.service == cloud_service::google ? r.gc : r.microsoft_id)
+        if (link.calendar != copy.calendar && link.event_id == copy.event_id) return true;
+    return false;
 }
 
 }  // namespace
@@ -228,7 +271,7 @@ TEST(event_already_exists, in_a_large_store_finds_what_a_walk_of_the_whole_store
     }
     const dalvo::pull_result wanted = pulled(events);
     const dalvo::match_index index(store, wanted);
-    std::size_t by_link = 0, by_start_and_title = 0, new_ones = 0;
+    std::size_t by_link = 0, by_id_elsewhere = 0, by_start_and_title = 0, new_ones = 0;
     for (const dalvo::pulled_event& event : events) {
         const long expected = found_by_walk(store, event);
         ASSERT_EQ(index.event_already_exists(event), expected) << dalvo::copy_of(event).event_id;
@@ -237,11 +280,14 @@ TEST(event_already_exists, in_a_large_store_finds_what_a_walk_of_the_whole_store
             ++new_ones;
         else if (!holders.empty() && static_cast<long>(holders.front()) == expected)
             ++by_link;
+        else if (holds_id_elsewhere(store[static_cast<std::size_t>(expected)], event))
+            ++by_id_elsewhere;
         else
             ++by_start_and_title;
     }
     // Every way of matching was met.
     EXPECT_GT(by_link, 50u);
+    EXPECT_GT(by_id_elsewhere, 20u);
     EXPECT_GT(by_start_and_title, 50u);
     EXPECT_GT(new_ones, 20u);
 }

@@ -11,6 +11,7 @@
 
 #include "dalvo/event_record.hpp"
 #include "dalvo/sync/lms.hpp"
+#include "dalvo/sync/outlook_homes.hpp"
 #include "dalvo/sync/sync.hpp"
 #include "dalvo/sync/utc_text.hpp"
 #include "unit/support/wait.hpp"
@@ -60,6 +61,11 @@ public:
         persk::gao = std::make_shared<dalvo::cloud::google_calendar_client>(sync_test::google_credentials(google),
                                                                            google.api_base());
         persk::calendars.google.second = {calendar_id};
+    }
+
+    static void choose_google(const std::vector<std::string>& ids) {
+        std::lock_guard lock(persk::state_mutex);
+        persk::calendars.google.second = ids;
     }
 
     // `zone`: the machine's zone, which Outlook starts are shown in.
@@ -367,6 +373,22 @@ TEST_F(pull, a_chosen_calendar_that_no_longer_exists_is_skipped_and_no_longer_ch
     EXPECT_EQ(chosen().outlook.second, (std::vector<std::string>{"Work"}));
     EXPECT_EQ(stored_events(), events());
     EXPECT_EQ(lms(), "2020-03-05T09:15:02Z") << "every calendar still chosen was read";
+}
+
+TEST_F(pull, a_calendar_list_not_known_to_be_complete_drops_no_chosen_calendar) {
+    google.add_calendar(team_id, "Team");
+    google.add_event(team_id, google_item("Team event", "2099-03-05T10:30:00Z"));
+    sign_in_google();
+    choose_google({calendar_id, team_id});
+    google.set_page_size(1);
+    for (const std::string& page : {std::string("{}"), std::string(R"({"items":[{"id":"me@example.com"}]})")}) {
+        SCOPED_TRACE(page);
+        google.set_raw_answer(page);
+        google.fail_next(fakes::fault::raw_answer, 1, "/calendar/v3/users/me/calendarList");
+        dalvo::sync_with(quick);
+        EXPECT_EQ(chosen().google.second, (std::vector<std::string>{calendar_id, team_id}));
+        EXPECT_EQ(titles(), (std::vector<std::string>{"Team event"}));
+    }
 }
 
 TEST_F(pull, a_throttled_calendar_is_asked_again_after_the_wait_its_answer_names) {
@@ -748,6 +770,247 @@ TEST_F(pull, a_whole_read_that_fails_part_way_removes_nothing) {
 
     dalvo::sync_with(quick);
     EXPECT_EQ(google_links(events()), (std::vector<std::string>{"first", "second"})) << "the next whole read";
+    EXPECT_EQ(stored_events(), events());
+}
+
+TEST_F(pull, a_whole_read_not_known_to_be_complete_removes_nothing_and_a_complete_one_does) {
+    google.set_page_size(2);
+    const std::vector<std::string> ids = {"first", "second", "third", "fourth", "fifth", "sixth"};
+    for (const std::string& id : ids)
+        google.add_event(calendar_id, google_item("Event " + id, "2099-03-05T10:30:00Z", id));
+    sign_in_google();
+    dalvo::sync_with(quick);
+    ASSERT_EQ(google_links(events()), (std::vector<std::string>{"fifth", "first", "fourth", "second", "sixth", "third"}));
+    ASSERT_EQ(google_lists().size(), 3u);
+
+    // Deleted while the program was closed.
+    persk::gao->events_delete(calendar_id, "sixth");
+    struct short_read {
+        std::string what;
+        std::function<void()> cause, undo;
+    };
+    const std::vector<short_read> reads = {
+        {"a page of {}",
+         [&] {
+             google.set_raw_answer("{}");
+             google.fail_next(fakes::fault::raw_answer, 1, "/calendar/v3/calendars/" + calendar_id);
+         },
+         [] {}},
+        {"a later page of {}",
+         [&] {
+             google.set_raw_answer("{}");
+             google.fail_next(fakes::fault::raw_answer, 1, "/calendar/v3/calendars/" + calendar_id, 1);
+         },
+         [] {}},
+        {"a first page without a next page or a sync token", [&] { google.cut_pages(calendar_id); },
+         [&] { google.cut_pages(calendar_id, false); }},
+    };
+    for (const short_read& read : reads) {
+        SCOPED_TRACE(read.what);
+        start_again();
+        read.cause();
+        dalvo::sync_with(quick);
+        read.undo();
+        EXPECT_EQ(google_links(events()),
+                  (std::vector<std::string>{"fifth", "first", "fourth", "second", "sixth", "third"}));
+        EXPECT_FALSE(lms()) << "the calendar is read again";
+        EXPECT_EQ(stored_events(), events());
+    }
+
+    start_again();
+    dalvo::sync_with(quick);
+    EXPECT_EQ(google_links(events()), (std::vector<std::string>{"fifth", "first", "fourth", "second", "third"}))
+        << "a whole read whose last page carries the sync token";
+    EXPECT_TRUE(lms());
+}
+
+TEST_F(pull, an_event_moved_and_renamed_and_a_series_moved_keep_their_records_and_the_user_s_own_fields) {
+    google.add_calendar(team_id, "Team");
+    struct when {
+        std::string what;
+        bool restart;  // the pull after the move reads every calendar whole
+    };
+    for (const when& w : {when{"changes since the last pull", false}, when{"a whole read after a restart", true}}) {
+        SCOPED_TRACE(w.what);
+        set_events({});
+        const std::string planning = "planning" + std::to_string(w.restart);
+        const std::string choir = "choir" + std::to_string(w.restart);
+        google.add_event(calendar_id, google_item("Planning", "2099-03-05T10:30:00Z", planning));
+        // A weekly series from long ago, which the store's upkeep moves on to its next occurrence.
+        nlohmann::json series = google_item("Choir", "2020-01-06T19:00:00Z", choir);
+        series["recurrence"] = {"RRULE:FREQ=WEEKLY"};
+        google.add_event(calendar_id, series);
+        sign_in_google();
+        choose_google({calendar_id, team_id});
+        dalvo::sync_with(quick);
+        ASSERT_EQ(events().size(), 2u);
+        std::vector<persk::event_record> mine = events();
+        for (persk::event_record& r : mine) {
+            r.alarmtype = "Repetitive.";
+            r.category = "Own " + r.text;
+            r.reminders = {true, false, true, false};
+        }
+        set_events(mine);
+
+        google.move_event(calendar_id, planning, team_id);
+        persk::gao->events_patch(team_id, planning, {{"summary", "Planning (moved)"}});
+        google.move_event(calendar_id, choir, team_id);
+        if (w.restart) start_again();
+        dalvo::sync_with(quick);
+
+        ASSERT_EQ(events().size(), 2u);
+        for (const persk::event_record& r : events()) {
+            const bool is_choir = r.text == "Choir";
+            EXPECT_TRUE(is_choir || r.text == "Planning (moved)") << r.text;
+            EXPECT_EQ(r.gc, (std::vector<persk::cloud_link>{{team_id, is_choir ? choir : planning}}));
+            EXPECT_EQ(r.alarmtype, "Repetitive.");
+            EXPECT_EQ(r.category, is_choir ? "Own Choir" : "Own Planning");
+            EXPECT_EQ(r.reminders, (std::vector<bool>{true, false, true, false}));
+        }
+        EXPECT_EQ(stored_events(), events());
+        persk::gao->events_delete(team_id, planning);
+        persk::gao->events_delete(team_id, choir);
+    }
+}
+
+// Signs in to `account` with the chosen Outlook calendar names, as a new sign-in does.
+void sign_in_outlook(fakes::fake_microsoft& account, const std::vector<std::string>& names) {
+    dalvo::cloud::microsoft_calendar_client::options settings{account.login_base(), account.graph_base(), "UTC",
+                                                              std::chrono::seconds(5)};
+    std::lock_guard lock(persk::state_mutex);
+    persk::mao = std::make_shared<dalvo::cloud::microsoft_calendar_client>(
+        std::pair{account.app_id, account.secret}, sync_test::microsoft_store(account), settings);
+    persk::calendars.outlook.second = names;
+}
+
+// The records pulled from `events` of an Outlook calendar, with the user's own fields set on them.
+void make_own(const std::vector<persk::event_record>& list, sync_test::shared_state& state) {
+    std::vector<persk::event_record> mine = list;
+    for (persk::event_record& r : mine) {
+        r.alarmtype = "Repetitive.";
+        r.category = "Own";
+        r.reminders = {false, true, true, false};
+    }
+    state.set_events(mine);
+}
+
+TEST_F(pull, outlook_records_stay_when_their_calendar_s_name_comes_to_another_calendar_or_account) {
+    auto other_work = [](fakes::fake_microsoft& account) {
+        const std::string other = account.add_calendar("Work", "Robin Example", "robin@example.com");
+        account.add_event(other, {{"subject", "Other work"}, {"start", outlook_start("2099-06-01T08:00:00")}});
+        return other;
+    };
+    struct change {
+        std::string what;
+        // Before the first pull, on the first account and its calendar Work.
+        std::function<void(fakes::fake_microsoft& first, const std::string& work)> before;
+        // After it; returns the number of events the next pulls add.
+        std::function<std::size_t(fakes::fake_microsoft& first, fakes::fake_microsoft& second,
+                                  const std::string& work)>
+            after;
+    };
+    const auto nothing = [](fakes::fake_microsoft&, const std::string&) {};
+    const std::vector<change> changes = {
+        {"renamed, and its name given to another calendar", nothing,
+         [&](fakes::fake_microsoft& first, fakes::fake_microsoft&, const std::string& work) {
+             first.rename_calendar(work, "Old work");
+             other_work(first);
+             return std::size_t{1};
+         }},
+        {"another account signed in, with a calendar of that name", nothing,
+         [&](fakes::fake_microsoft&, fakes::fake_microsoft& second, const std::string&) {
+             other_work(second);
+             sign_in_outlook(second, {"Work"});
+             return std::size_t{1};
+         }},
+        {"a second calendar of that name, listed after it and then before it", nothing,
+         [&](fakes::fake_microsoft& first, fakes::fake_microsoft&, const std::string&) {
+             const std::string other = other_work(first);
+             dalvo::sync_with(quick);
+             first.list_first(other);
+             return std::size_t{0};
+         }},
+        {"two calendars of that name from the start, listed the other way round later",
+         [&](fakes::fake_microsoft& first, const std::string&) { first.list_first(other_work(first)); },
+         [&](fakes::fake_microsoft& first, fakes::fake_microsoft&, const std::string& work) {
+             first.list_first(work);
+             return std::size_t{0};
+         }},
+    };
+    for (const change& c : changes) {
+        SCOPED_TRACE(c.what);
+        set_events({});
+        fakes::fake_microsoft first, second;
+        const std::string work = first.add_calendar("Work", "Robin Example", "robin@example.com");
+        for (int day = 1; day <= 5; ++day)
+            first.add_event(work, {{"subject", "Work " + std::to_string(day)},
+                                   {"start", outlook_start("2099-05-0" + std::to_string(day) + "T09:00:00")}});
+        c.before(first, work);
+        sign_in_outlook(first, {"Work"});
+        dalvo::sync_with(quick);
+        ASSERT_FALSE(events().empty());
+        std::set<std::string> pulled_first;
+        for (const persk::event_record& r : events()) pulled_first.insert(r.microsoft_id.at(0).event_id.value_or(""));
+        make_own(events(), *this);
+
+        const std::size_t added = c.after(first, second, work);
+        dalvo::sync_with(quick);
+        dalvo::sync_with(quick);
+
+        std::set<std::string> kept;
+        std::size_t others = 0;
+        for (const persk::event_record& r : events()) {
+            ASSERT_EQ(r.microsoft_id.size(), 1u);
+            EXPECT_EQ(r.microsoft_id[0].calendar, "Work");
+            const std::string id = r.microsoft_id[0].event_id.value_or("");
+            if (!pulled_first.count(id)) {
+                ++others;
+                EXPECT_EQ(r.text, "Other work");
+                continue;
+            }
+            kept.insert(id);
+            EXPECT_EQ(r.alarmtype, "Repetitive.");
+            EXPECT_EQ(r.category, "Own");
+            EXPECT_EQ(r.reminders, (std::vector<bool>{false, true, true, false}));
+        }
+        EXPECT_EQ(kept, pulled_first) << "every record of the calendar read first stays";
+        EXPECT_EQ(others, added);
+        EXPECT_EQ(chosen().outlook.second, (std::vector<std::string>{"Work"}));
+        EXPECT_EQ(stored_events(), events());
+        sign_out();
+    }
+}
+
+TEST_F(pull, outlook_copies_deleted_in_their_own_calendar_leave_and_those_of_unknown_calendar_are_read_by_id) {
+    const std::string work = microsoft.add_calendar("Work", "Robin Example", "robin@example.com");
+    std::vector<std::string> ids;
+    for (int day = 1; day <= 4; ++day)
+        ids.push_back(microsoft.add_event(work, {{"subject", "Work " + std::to_string(day)},
+                                                 {"start", outlook_start("2099-05-0" + std::to_string(day) + "T09:00:00")}}));
+    sign_in_outlook(microsoft, {"Work"});
+    dalvo::sync_with(quick);
+    ASSERT_EQ(events().size(), 4u);
+
+    // Deleted in Outlook: the whole read of its own calendar no longer lists it.
+    microsoft.delete_event(ids[0]);
+    dalvo::sync_with(quick);
+    EXPECT_EQ(titles(), (std::vector<std::string>{"Work 2", "Work 3", "Work 4"}));
+
+    // Where the copies were read is lost (records of an earlier version): the calendar now named
+    // Work is another one, and each record of the name it does not list is read by its id.
+    std::filesystem::remove(folder() / dalvo::outlook_homes::file_name);
+    microsoft.rename_calendar(work, "Old work");
+    microsoft.add_calendar("Work", "Robin Example", "robin@example.com");
+    microsoft.delete_event(ids[1]);
+    microsoft.clear_requests();
+    dalvo::sync_with(quick);
+
+    EXPECT_EQ(titles(), (std::vector<std::string>{"Work 3", "Work 4"})) << "the one found gone leaves";
+    EXPECT_EQ(microsoft.requests_to("GET", "/v1.0/me/events/").size(), 3u);
+    microsoft.clear_requests();
+    dalvo::sync_with(quick);
+    EXPECT_EQ(titles(), (std::vector<std::string>{"Work 3", "Work 4"}));
+    EXPECT_TRUE(microsoft.requests_to("GET", "/v1.0/me/events/").empty()) << "found once, they are known";
     EXPECT_EQ(stored_events(), events());
 }
 

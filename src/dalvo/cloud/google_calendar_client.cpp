@@ -37,6 +37,8 @@ nlohmann::json google_calendar_client::every_page(const std::string& url, http::
     std::optional<std::string> page;
     int pages = 0;
     page_trail trail(what);
+    bool listed = true;
+    std::optional<std::string> sync_token;
     do {
         auto ask = query;
         if (page) ask.emplace_back("pageToken", *page);
@@ -45,17 +47,26 @@ nlohmann::json google_calendar_client::every_page(const std::string& url, http::
         if (answer.contains("items")) {
             if (!answer["items"].is_array()) throw cloud_error(what + ": the items are not a list");
             for (auto& item : answer["items"]) items.push_back(std::move(item));
+        } else {
+            listed = false;
         }
         std::optional<std::string> next;
         if (answer.contains("nextPageToken") && answer["nextPageToken"].is_string())
             next = answer["nextPageToken"].get<std::string>();
+        sync_token.reset();
+        if (answer.contains("nextSyncToken") && answer["nextSyncToken"].is_string())
+            sync_token = answer["nextSyncToken"].get<std::string>();
         if (next) trail.next(*next);
         if (pages == 0) all = std::move(answer);
         page = next;
         ++pages;
     } while (page);
     all.erase("nextPageToken");
+    // Only the last page of a list carries it: its presence marks the true end of the list.
+    all.erase("nextSyncToken");
+    if (sync_token) all["nextSyncToken"] = *sync_token;
     all["items"] = std::move(items);
+    if (how.every_page_listed) *how.every_page_listed = listed;
     platform::log::get("cloud")->debug("{}: {} items in {} pages", what, all["items"].size(), pages);
     return all;
 }

@@ -1,7 +1,8 @@
 // Google Calendar API v3, as the sign-in, the picker, the pull, event creation and deletion and
 // the sending back of attendees call it. Items are Google's JSON as sent. List calls follow every
-// page and answer {"items": [...]} with the items of all pages; a list whose pages come round again
-// or run past `page_trail::most_pages` fails.
+// page and answer {"items": [...]} with the items of all pages, and with the `nextSyncToken` of
+// the last page when it carried one (Google marks the true end of a list so); a list whose pages
+// come round again or run past `page_trail::most_pages` fails.
 #pragma once
 
 #include <chrono>

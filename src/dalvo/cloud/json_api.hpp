@@ -59,6 +59,9 @@ struct list_call {
     retry_policy retry = {};
     // When given: set to the service's clock (the Date of its first answer), none when it sent none.
     std::optional<time_point>* answered_at = nullptr;
+    // When given: set to whether every page came with its list. A page without one (an answer of
+    // `{}`) says nothing of what the list holds.
+    bool* every_page_listed = nullptr;
 };
 
 // One service reached with a bearer token. Safe to call from several threads: each call has a

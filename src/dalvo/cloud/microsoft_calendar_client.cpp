@@ -104,6 +104,23 @@ std::optional<outlook_event> microsoft_calendar_client::event(const outlook_cale
     return graph::read_event(parse_answer(answer, "Outlook event"), calendar.id, zone_);
 }
 
+std::string microsoft_calendar_client::account_id(const retry_policy& retry) {
+    const nlohmann::json me = api_.call({"GET", graph_ + "/me", {{"$select", "id"}}, std::nullopt, {}, retry});
+    if (!me.is_object() || !me.contains("id") || !me["id"].is_string() || me["id"].get_ref<const std::string&>().empty())
+        throw cloud_error("Microsoft Graph: the signed-in user has no id");
+    return me["id"].get<std::string>();
+}
+
+bool microsoft_calendar_client::event_exists(const std::string& id, const retry_policy& retry) {
+    auto answer = api_.send({"GET", graph_ + "/me/events/" + http::url_encode(id), {{"$select", "id,isCancelled"}},
+                             std::nullopt, {}, retry});
+    if (answer.status == 404 || answer.status == 410) return false;
+    if (!answer.ok()) throw refusal(answer, "Outlook event");
+    const nlohmann::json event = parse_answer(answer, "Outlook event");
+    if (!event.is_object()) throw cloud_error("Outlook event: the answer is not an event");
+    return !(event.contains("isCancelled") && event["isCancelled"] == true);
+}
+
 outlook_event microsoft_calendar_client::new_event(const outlook_calendar& calendar) const {
     outlook_event event;
     event.calendar_id = calendar.id;

@@ -45,6 +45,12 @@ public:
     std::vector<outlook_event> events(const outlook_calendar& calendar);
     // None when the calendar has no event of that id.
     std::optional<outlook_event> event(const outlook_calendar& calendar, const std::string& id);
+    // The signed-in account's own id, as Graph names the user.
+    std::string account_id(const retry_policy& retry = {});
+    // A direct read of the event `id` in whichever calendar of the account holds it: false when
+    // Graph answers that there is none (404, 410) or holds it cancelled. Throws cloud_error on any
+    // other failure, which tells nothing.
+    bool event_exists(const std::string& id, const retry_policy& retry = {});
 
     // An unsaved event in `calendar`; save() creates it.
     outlook_event new_event(const outlook_calendar& calendar) const;

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cctype>
 #include <chrono>
+#include <deque>
+#include <optional>
 #include <memory>
 
 #include <libical/ical.h>
@@ -97,10 +99,50 @@ char* canonical(char* line, const char* word, const std::string& name) {
     return line;
 }
 
+// libical drops the blanks at the start and the end of a property's value; a text keeps them.
+// They travel past it in a parameter of our own: "s" for a space and "t" for a tab, those of the
+// start, "-", those of the end.
+constexpr const char* blanks_parameter = "X-MERIVANE-BLANKS";
+
+bool text_property_name(std::string_view name) {
+    return name == "SUMMARY" || name == "DESCRIPTION" || name == "LOCATION";
+}
+
+// Where the value of a content line begins: after the first ":" outside a quoted parameter value.
+std::size_t value_start(std::string_view line) {
+    bool quoted = false;
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        if (line[i] == '"') quoted = !quoted;
+        if (line[i] == ':' && !quoted) return i + 1;
+    }
+    return std::string_view::npos;
+}
+
+std::string blank_letters(std::string_view blanks) {
+    std::string letters;
+    for (char c : blanks) letters += c == '\t' ? 't' : 's';
+    return letters;
+}
+
+// The line with its value's outer blanks noted in `blanks_parameter`; none when it has none.
+std::optional<std::string> with_blanks_noted(std::string_view line) {
+    const std::size_t start = value_start(line);
+    if (start == std::string_view::npos) return std::nullopt;
+    const std::string_view value = line.substr(start);
+    const std::size_t first = value.find_first_not_of(" \t");
+    if (first == std::string_view::npos) return std::nullopt;  // a blank text counts as none
+    const std::size_t last = value.find_last_not_of(" \t");
+    if (first == 0 && last + 1 == value.size()) return std::nullopt;
+    const std::string_view name = name_of(line);
+    return std::string(name) + ";" + blanks_parameter + "=" + blank_letters(value.substr(0, first)) + "-" +
+           blank_letters(value.substr(last + 1)) + std::string(line.substr(name.size()));
+}
+
 // Checks the outline of the unfolded text: it must begin with BEGIN:VCALENDAR, close every
 // component it opens, and nest no deeper than real calendars do. Gives the lines libical is to
-// read, each ended by a NUL in place of its line break.
-std::vector<char*> outline_and_keep(std::string& text) {
+// read, each ended by a NUL in place of its line break; lines rewritten on the way are kept in
+// `rewritten`.
+std::vector<char*> outline_and_keep(std::string& text, std::deque<std::string>& rewritten) {
     std::vector<char*> kept;
     std::vector<std::string> open;  // the components around the line, outermost first
     int dropped_depth = 0;          // how many of them are dropped (from the first dropped on)
@@ -135,7 +177,14 @@ std::vector<char*> outline_and_keep(std::string& text) {
             open.pop_back();
             if (dropped_depth > 0) --dropped_depth;
         } else if (dropped_depth == 0 && !open.empty() && kept_property(upper(name_of(line)), open.back())) {
-            kept.push_back(start);
+            std::optional<std::string> noted;
+            if (open.back() == "VEVENT" && text_property_name(upper(name_of(line)))) noted = with_blanks_noted(line);
+            if (noted) {
+                rewritten.push_back(std::move(*noted));
+                kept.push_back(rewritten.back().data());
+            } else {
+                kept.push_back(start);
+            }
         }
     }
     if (components == 0) throw read_error("the text holds no calendar");
@@ -180,6 +229,21 @@ std::optional<std::string> text_property(icalcomponent* event, icalproperty_kind
     std::string text = value && icalvalue_isa(value) == ICAL_TEXT_VALUE ? text_of(icalvalue_get_text(value))
                                                                        : text_of(icalproperty_get_value_as_string(p));
     if (text.find_first_not_of(" \t\r\n") == std::string::npos) return std::nullopt;
+    for (icalparameter* x = icalproperty_get_first_parameter(p, ICAL_X_PARAMETER); x;
+         x = icalproperty_get_next_parameter(p, ICAL_X_PARAMETER)) {
+        const char* name = icalparameter_get_xname(x);
+        if (!name || std::string_view(name) != blanks_parameter) continue;
+        const std::string letters = text_of(icalparameter_get_xvalue(x));
+        const std::size_t dash = letters.find('-');
+        if (dash == std::string::npos) break;
+        auto blanks = [](std::string_view code) {
+            std::string out;
+            for (char c : code) out += c == 't' ? '\t' : ' ';
+            return out;
+        };
+        text = blanks(std::string_view(letters).substr(0, dash)) + text + blanks(std::string_view(letters).substr(dash + 1));
+        break;
+    }
     return text;
 }
 
@@ -241,7 +305,8 @@ read_event event_of(icalcomponent* event, icalcomponent* calendar, const std::st
 std::vector<read_event> read_events(std::string_view raw, const std::string& local_zone) {
     if (raw.starts_with("\xEF\xBB\xBF")) raw.remove_prefix(3);  // a byte-order mark some programs write
     std::string text = valid_utf8(unfold(raw));
-    const std::vector<char*> lines = outline_and_keep(text);
+    std::deque<std::string> rewritten;
+    const std::vector<char*> lines = outline_and_keep(text, rewritten);
     const std::vector<component_ptr> calendars = parse(lines);
     std::vector<read_event> events;
     for (const component_ptr& calendar : calendars) {

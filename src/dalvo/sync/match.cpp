@@ -54,6 +54,14 @@ std::vector<persk::cloud_link>& links_of(persk::event_record& r, cloud_service s
     return service == cloud_service::google ? r.gc : r.microsoft_id;
 }
 
+// The record holds the same event in another calendar of the service: Google keeps an event's id
+// when it moves to another calendar, and lists an event shared by two calendars under one id.
+bool holds_elsewhere(const persk::event_record& r, const cloud_copy& copy) {
+    for (const persk::cloud_link& link : links_of(r, copy.service))
+        if (link.calendar != copy.calendar && link.event_id == copy.event_id) return true;
+    return false;
+}
+
 bool holds(const persk::event_record& r, const cloud_copy& copy) {
     for (const persk::cloud_link& link : links_of(r, copy.service))
         if (link.calendar == copy.calendar && link.event_id == copy.event_id) return true;
@@ -210,6 +218,12 @@ long match_index::event_already_exists(const pulled_event& pulled) const {
     if (!copy.event_id.empty()) {
         const std::vector<std::size_t> linked_records = holders(copy);
         if (!linked_records.empty()) return static_cast<long>(linked_records.front());
+        // The same event moved here (renamed too, or a series whose record the upkeep moved on).
+        for (std::size_t position : positions(by_link_, link_hash(copy))) {
+            const persk::event_record& stored = list_[position];
+            if (!gone_[position] && holds_elsewhere(stored, copy) && !holds_another_copy_in(stored, copy))
+                return static_cast<long>(position);
+        }
     }
     for (std::size_t position : positions(by_key_, key_hash(pulled.record))) {
         const persk::event_record& stored = list_[position];

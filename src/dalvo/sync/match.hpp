@@ -53,8 +53,9 @@ public:
     match_index(const std::vector<persk::event_record>& list, const pull_result& wanted);
 
     // The position of the record that `pulled` replaces, or -1 when the event is new: the first
-    // record holding its link, else the first record with its start minute and title and no other
-    // copy in its calendar.
+    // record holding its link, else the first holding the same event id in another calendar of the
+    // service (the event moved, renamed or not), else the first record with its start minute and
+    // title; each of the last two only when it holds no other copy in the pulled calendar.
     long event_already_exists(const pulled_event& pulled) const;
     // The positions of the records holding `copy`, in ascending order.
     std::vector<std::size_t> holders(const cloud_copy& copy) const;

@@ -21,6 +21,7 @@
 #include "dalvo/sync/load.hpp"
 #include "dalvo/sync/match.hpp"
 #include "dalvo/sync/notify.hpp"
+#include "dalvo/sync/outlook_homes.hpp"
 #include "dalvo/sync/pulled_records.hpp"
 #include "dalvo/sync/series_end.hpp"
 #include "dalvo/sync/sign_out.hpp"
@@ -64,8 +65,85 @@ void drop_chosen(cloud_service service, const std::string& key) {
     std::erase(chosen, key);
 }
 
+// Direct reads of Outlook events whose calendar is not known, at most this many a pull; the rest
+// wait for the next pulls.
+constexpr int most_direct_reads = 25;
+
+// The calendar behind a chosen name: of the account's calendars of that name, the one that most
+// of the records linked under the name were read from, else the first listed.
+const cloud::outlook_calendar* calendar_behind(const std::vector<cloud::outlook_calendar>& held,
+                                               const std::string& name, const std::string& account,
+                                               const std::vector<std::string>& linked_ids,
+                                               const outlook_homes& homes) {
+    const cloud::outlook_calendar* chosen = nullptr;
+    std::size_t most = 0;
+    for (const cloud::outlook_calendar& calendar : held) {
+        if (calendar.name != name) continue;
+        std::size_t read_there = 0;
+        for (const std::string& id : linked_ids)
+            if (homes.of(id) == outlook_home{account, calendar.id}) ++read_there;
+        if (!chosen || read_there > most) {
+            chosen = &calendar;
+            most = read_there;
+        }
+    }
+    return chosen;
+}
+
+struct outlook_pass {
+    std::string account;  // empty: the account could not be told, and nothing is taken as deleted
+    const linked_copies* linked = nullptr;
+    outlook_homes* homes = nullptr;
+    int direct_reads_left = most_direct_reads;
+};
+
+// After a whole read of `calendar` under `name` that listed `listed`: a copy linked under the name
+// that it did not list is deleted when it was read in this calendar of this account before, or,
+// when where it was read is not known, when a direct read finds it gone. Copies read in another
+// calendar or account stay.
+void note_unlisted_outlook(cloud::microsoft_calendar_client& account, const std::string& name,
+                           const cloud::outlook_calendar& calendar, const std::set<std::string>& listed,
+                           const cloud::retry_policy& patience, outlook_pass& pass, pull_result& into) {
+    const outlook_home here{pass.account, calendar.id};
+    for (const std::string& id : listed) pass.homes->set(id, here);
+    std::size_t elsewhere = 0, unread = 0;
+    for (auto copy = pass.linked->lower_bound({name, ""}); copy != pass.linked->end() && copy->first == name; ++copy) {
+        const std::string& id = copy->second;
+        if (listed.count(id)) continue;
+        const std::optional<outlook_home> home = pass.homes->of(id);
+        if (home == here) {
+            into.deleted.push_back({cloud_service::outlook, name, id});
+        } else if (home) {
+            ++elsewhere;
+        } else if (pass.direct_reads_left <= 0) {
+            ++unread;
+        } else {
+            --pass.direct_reads_left;
+            try {
+                if (account.event_exists(id, patience))
+                    pass.homes->set(id, {pass.account, ""});
+                else
+                    into.deleted.push_back({cloud_service::outlook, name, id});
+            } catch (const cloud::grant_refused&) {
+                throw;
+            } catch (const std::exception& failure) {
+                log()->warn("pull: an Outlook event of {} cannot be read by its id; its record stays: {}", name,
+                            failure.what());
+            }
+        }
+    }
+    if (elsewhere > 0)
+        log()->info("pull: the Outlook calendar now named {} is not the one {} of its records were read from (it was "
+                    "renamed, another calendar has the name, or another account is signed in); they stay",
+                    name, elsewhere);
+    if (unread > 0)
+        log()->info("pull: {} records of the Outlook calendar {} of unknown calendar wait for the next pull", unread,
+                    name);
+}
+
 void pull_outlook(cloud::microsoft_calendar_client& account, const std::vector<std::string>& names,
-                  const cloud::retry_policy& patience, std::chrono::sys_seconds now, pull_result& into) {
+                  const cloud::retry_policy& patience, std::chrono::sys_seconds now, outlook_homes& homes,
+                  pull_result& into) {
     if (names.empty()) return;
     std::vector<cloud::outlook_calendar> held;
     try {
@@ -76,11 +154,24 @@ void pull_outlook(cloud::microsoft_calendar_client& account, const std::vector<s
         log()->warn("pull: the Outlook calendars cannot be listed; none is read: {}", failure.what());
         return;
     }
+    outlook_pass pass;
+    try {
+        pass.account = account.account_id(patience);
+    } catch (const cloud::grant_refused&) {
+        throw;
+    } catch (const std::exception& failure) {
+        log()->warn("pull: the Microsoft account cannot be told; nothing of its calendars is taken as deleted: {}",
+                    failure.what());
+    }
     const linked_copies linked = copies_linked(cloud_service::outlook, names);
+    pass.linked = &linked;
+    pass.homes = &homes;
     for (const std::string& name : names) {
-        auto calendar = std::find_if(held.begin(), held.end(),
-                                     [&](const cloud::outlook_calendar& c) { return c.name == name; });
-        if (calendar == held.end()) {
+        std::vector<std::string> linked_ids;
+        for (auto copy = linked.lower_bound({name, ""}); copy != linked.end() && copy->first == name; ++copy)
+            linked_ids.push_back(copy->second);
+        const cloud::outlook_calendar* calendar = calendar_behind(held, name, pass.account, linked_ids, homes);
+        if (!calendar) {
             log()->warn("pull: the Outlook calendar {} no longer exists; it is no longer chosen", name);
             drop_chosen(cloud_service::outlook, name);
             continue;
@@ -105,7 +196,7 @@ void pull_outlook(cloud::microsoft_calendar_client& account, const std::vector<s
                 log()->warn("pull: an event of the Outlook calendar {} is left out: {}", name, failure.what());
             }
         }
-        note_unlisted(cloud_service::outlook, name, linked, listing.ids, into);
+        if (!pass.account.empty()) note_unlisted_outlook(account, name, *calendar, listing.ids, patience, pass, into);
     }
 }
 
@@ -144,7 +235,11 @@ google_pass pull_google(cloud::google_calendar_client& service, const std::vecto
     std::optional<std::set<std::string>> held;
     if (!ids.empty()) {
         try {
-            const nlohmann::json list = service.calendar_list({patience, &answered}, true);
+            bool listed = false;
+            const nlohmann::json list = service.calendar_list({patience, &answered, &listed}, true);
+            // Only a whole list tells that a chosen calendar is gone from the account.
+            if (!listed || !list.contains("nextSyncToken"))
+                throw cloud::cloud_error("the list is not known to be complete");
             held.emplace();
             for (const nlohmann::json& entry : list.at("items"))
                 if (entry.is_object() && entry.contains("id") && entry["id"].is_string())
@@ -164,8 +259,9 @@ google_pass pull_google(cloud::google_calendar_client& service, const std::vecto
             continue;
         }
         google_read read;
+        bool listed = false;
         try {
-            read = calendar_items(service, id, since, {patience, answered ? nullptr : &answered});
+            read = calendar_items(service, id, since, {patience, answered ? nullptr : &answered, &listed});
         } catch (const cloud::grant_refused&) {
             throw;
         } catch (const std::exception& failure) {
@@ -174,6 +270,14 @@ google_pass pull_google(cloud::google_calendar_client& service, const std::vecto
         }
         const nlohmann::json& items = read.answer["items"];
         read_google_items(items, id, local_zone, now, into);
+        // Google marks the last page of a list with its sync token: a whole read without it may
+        // have ended early, and what it did not list may still be there.
+        const bool complete = listed && (!read.whole || read.answer.contains("nextSyncToken"));
+        if (!complete) {
+            log()->warn("pull: the read of the Google calendar {} is not known to be complete; nothing of it is "
+                        "taken as deleted, and it is read again at the next pull", id);
+            continue;
+        }
         if (read.whole) note_unlisted(cloud_service::google, id, linked, google_item_ids(items), into);
         pass.complete.insert(id);
     }
@@ -199,6 +303,23 @@ bool store_in_events(pull_result pulled, long long pull_start) {
     return sound;
 }
 
+// Where the store's Outlook copies were read, for those it still links to.
+void keep_homes(outlook_homes& homes) {
+    std::set<std::string> linked;
+    {
+        std::lock_guard lock(persk::events_mutex);
+        for (const persk::event_record& r : persk::events)
+            for (const persk::cloud_link& link : r.microsoft_id)
+                if (link.event_id) linked.insert(*link.event_id);
+    }
+    homes.keep_only(linked);
+    try {
+        homes.save();
+    } catch (const std::exception& failure) {
+        log()->warn("pull: {} not written: {}", outlook_homes::file_name, failure.what());
+    }
+}
+
 void write_events() {
     try {
         write_events_file();
@@ -219,9 +340,11 @@ void pull(const cloud::retry_policy& patience) {
     const pull_inputs asked = read_inputs();
 
     pull_result pulled;
+    std::optional<outlook_homes> homes;
     if (asked.microsoft) {
+        homes = outlook_homes::load();
         try {
-            pull_outlook(*asked.microsoft, asked.chosen.outlook.second, patience, now, pulled);
+            pull_outlook(*asked.microsoft, asked.chosen.outlook.second, patience, now, *homes, pulled);
         } catch (const cloud::grant_refused& refused) {
             sign_out_microsoft(asked.microsoft, refused.what());
         }
@@ -243,6 +366,7 @@ void pull(const cloud::retry_policy& patience) {
     }
 
     const bool sound = store_in_events(std::move(pulled), pull_start);
+    if (homes) keep_homes(*homes);
     if (google) move_lms_on(asked.lms, google->complete, google->started);
     persk::refresh = 1;
     if (sound) {
