@@ -14,12 +14,14 @@
 #include "dalvo/cloud/google_calendar_client.hpp"
 #include "dalvo/cloud/microsoft_calendar_client.hpp"
 #include "dalvo/cloud_copies.hpp"
+#include "dalvo/data_folder.hpp"
 #include "dalvo/event_record.hpp"
 #include "dalvo/remove_event.hpp"
 #include "platform/log.hpp"
 #include "program/modal.hpp"
 #include "program/mywin.hpp"
 #include "quennet/failure.hpp"
+#include "quennet/report.hpp"
 #include "quennet/tarvin.hpp"
 
 namespace {
@@ -87,7 +89,10 @@ void make_cloud_copies(persk::event_record& record) {
 }
 
 void offer_report() {
-    if (program::dialogs().message(report_offer, "Oops.", wxYES_NO) == wxYES && persk::log) persk::log->post();
+    program::modal& dialogs = program::dialogs();
+    if (dialogs.message(report_offer, "Oops.", wxYES_NO) != wxYES || !persk::log) return;
+    if (const auto kept = quennet::send_or_keep(*persk::log, dalvo::data_folder()))
+        dialogs.message(*kept, "Oops.", wxOK | wxICON_INFORMATION);
 }
 
 }  // namespace

@@ -4,11 +4,18 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+
+#include <unistd.h>
 
 #include <wx/uiaction.h>
 
 #include "dalvo/cloud/google_calendar_client.hpp"
 #include "dalvo/cloud/microsoft_calendar_client.hpp"
+#include "dalvo/data_folder.hpp"
 #include "dalvo/dates.hpp"
 #include "fakes/fake_google.hpp"
 #include "fakes/fake_microsoft.hpp"
@@ -474,6 +481,59 @@ TEST_F(wizard_cloud_finish, a_google_failure_takes_back_the_copies_logs_and_post
     EXPECT_EQ(fields[0], (std::pair<std::string, std::string>{"Name", "Merivane"}));
     EXPECT_EQ(fields[2].first, "Log");
     EXPECT_NE(fields[2].second.find("An error occurred."), std::string::npos);
+    EXPECT_TRUE(back_on_events());
+}
+
+// A data folder of the test's own, where a report is kept; the one before comes back at its end.
+class data_home_of_its_own {
+public:
+    data_home_of_its_own()
+        : home_(std::filesystem::temp_directory_path() / ("wizard-report-" + std::to_string(::getpid()))) {
+        if (const char* before = std::getenv("XDG_DATA_HOME")) before_ = before;
+        ::setenv("XDG_DATA_HOME", home_.c_str(), 1);
+    }
+    ~data_home_of_its_own() {
+        if (before_) ::setenv("XDG_DATA_HOME", before_->c_str(), 1); else ::unsetenv("XDG_DATA_HOME");
+        std::error_code ignored;
+        std::filesystem::remove_all(home_, ignored);
+    }
+
+private:
+    std::filesystem::path home_;
+    std::optional<std::string> before_;
+};
+
+// Without the maker's site there is no page to post to: Yes keeps the report in a file of the data
+// folder and says where, rather than sending nothing without a word.
+TEST_F(wizard_cloud_finish, yes_without_a_report_page_keeps_the_report_in_a_file_and_says_where) {
+    keeper = std::make_unique<quennet::tarvin>("", "Merivane", "3.2.2");
+    persk::log = keeper.get();
+    const data_home_of_its_own data_home;
+    const std::filesystem::path folder = dalvo::data_folder();
+    std::filesystem::create_directories(folder);
+    fill("Board meeting");
+    mark({0, 1});
+    google.fail_next(fakes::fault::status_500, 1, "/calendar/v3/calendars/", 1);
+    dialogs->message_answers = {wxYES};
+    finish();
+
+    EXPECT_TRUE(stored().empty());
+    ASSERT_EQ(dialogs->messages.size(), 2u);
+    EXPECT_EQ(dialogs->messages[0].text, report_offer);
+    const auto& told = dialogs->messages[1];
+    EXPECT_EQ(told.caption, "Oops.");
+    EXPECT_EQ(told.style & wxYES_NO, 0);
+    EXPECT_EQ(told.text.rfind("The error report could not be sent", 0), 0u) << told.text;
+    std::vector<std::filesystem::path> kept;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        if (entry.path().filename().string().rfind("error-report-", 0) == 0) kept.push_back(entry.path());
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_NE(told.text.find(kept[0].string()), std::string::npos) << told.text;
+    std::ifstream file(kept[0]);
+    const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(text.rfind("Name: Merivane\n", 0), 0u) << text;
+    EXPECT_NE(text.find("An error occurred."), std::string::npos);
+    EXPECT_EQ(report_count(), 0u);
     EXPECT_TRUE(back_on_events());
 }
 
