@@ -108,6 +108,39 @@ void Mywin::build_screen(const std::string& name) {
     if (built) built->Hide();
 }
 
+namespace {
+
+bool takes_idle_events(const wxWindow* window) {
+    return wxIdleEvent::GetMode() == wxIDLE_PROCESS_ALL || window->HasExtraStyle(wxWS_EX_PROCESS_IDLE);
+}
+
+// wx's own pass, but not below a hidden window: a top-level one (a dialog) has a pass of its own.
+bool idle_pass(wxWindow* window, wxIdleEvent& event) {
+    bool more = false;
+    window->OnInternalIdle();
+    if (takes_idle_events(window)) {
+        event.SetEventObject(window);
+        window->HandleWindowEvent(event);
+        more = event.MoreRequested();
+    }
+    for (wxWindow* child : window->GetChildren())
+        if (!child->IsTopLevel() && child->IsShown() && idle_pass(child, event)) more = true;
+    return more;
+}
+
+}  // namespace
+
+bool Mywin::SendIdleEvents(wxIdleEvent& event) {
+    if (!IsShown()) {
+        OnInternalIdle();
+        if (!takes_idle_events(this)) return false;
+        event.SetEventObject(this);
+        HandleWindowEvent(event);
+        return event.MoreRequested();
+    }
+    return idle_pass(this, event);
+}
+
 Mywin::~Mywin() {
     // The fields are destroyed by the base class's destructor, after this one: a field losing
     // the focus then would run a handler of a window whose own members are gone.

@@ -179,6 +179,10 @@ private:
     bool ui_closed_ = false;
     std::list<std::shared_ptr<ui_request>> ui_pending_;
 
+    // The toolkit's idle pass, after each wake-up, for the window and what of it is shown: no one
+    // sees or reaches a hidden window or screen, and a screen takes its pending idle work as it
+    // shows (settle() in switching.cpp).
+    bool SendIdleEvents(wxIdleEvent& event) override;
     // Frees the retired panels whose focus change a screen reader has had time to tell.
     void focus_moved(wxChildFocusEvent& event);
     // The handling of the events in hand is over: where the focus landed is where it rests.

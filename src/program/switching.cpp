@@ -49,16 +49,7 @@ void Mywin::hide_screens() {
 }
 
 void Mywin::changescreen_to(const std::string& name) {
-    const auto panel_named = [this](const std::string& screen) -> wxWindow* {
-        if (screen == "Clock.") return timepanel;
-        if (screen == "Calendar.") return calendarpanel;
-        if (screen == "Events.") return eventspanel;
-        if (screen == "Settings.") return settingspanel;
-        return mainpanel;
-    };
-    const bool built_before = panel_named(name) != nullptr;
     build_screen(name);
-    const bool built_now = !built_before && panel_named(name);
     if (persk::which == name) return;
     persk::which = name;
     // Exactly one screen or sub-screen is shown: whatever sub-screen is open closes.
@@ -80,13 +71,11 @@ void Mywin::changescreen_to(const std::string& name) {
         panel->Center();
         panel->Show();
         panel->Layout();
-        if (built_now) {
-            // A screen built just now would get its Tab order only once the toolkit is idle,
-            // after the keys typed while it was being built: Tab would find no next control.
-            // It gets it now, and so does the window that holds it.
-            settle(panel);
-            OnInternalIdle();
-        }
+        // A screen built just now, or hidden until now (the idle pass does not go below a hidden
+        // screen), would get its Tab order only once the toolkit is idle, after the keys typed
+        // meanwhile: Tab would find no next control. It gets it now, and so does the window.
+        settle(panel);
+        OnInternalIdle();
         // The cursor is put down only where it is not already: a screen reader takes a cursor put
         // down again for news and breaks off what it was saying, the window's name as it shows.
         if (screens[k].list->GetFocusedItem() != k) screens[k].list->Focus(k);

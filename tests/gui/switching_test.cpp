@@ -1,4 +1,5 @@
 // Moving between the five screens: the screen lists, the switcher and the shortcut tables.
+#include <wx/app.h>
 #include <wx/uiaction.h>
 
 #include "gui/support/window_fixture.hpp"
@@ -235,3 +236,53 @@ TEST_F(switching, showpanel_of_a_screen_shows_it_alone_as_a_switch) {
 }
 
 }  // namespace
+
+namespace {
+
+// A window of a screen that counts the toolkit's idle events it is given.
+class idle_counter : public wxWindow {
+public:
+    explicit idle_counter(wxWindow* screen) : wxWindow(screen, wxID_ANY) {
+        SetExtraStyle(wxWS_EX_PROCESS_IDLE);
+        Bind(wxEVT_IDLE, [this](wxIdleEvent& event) {
+            ++count;
+            event.Skip();
+        });
+    }
+    int count = 0;
+};
+
+}  // namespace
+
+// After each wake-up the toolkit runs an idle pass over windows; no one sees a hidden window or a
+// hidden screen, so the pass does not go below them, and a screen takes its idle work as it shows.
+TEST_F(switching, the_idle_pass_leaves_out_a_hidden_window_and_the_hidden_screens) {
+    std::vector<idle_counter*> counters;
+    for (const auto& screen : screens()) counters.push_back(new idle_counter(screen.panel));
+    const auto counts = [&] {
+        std::string marks;
+        for (idle_counter* counter : counters) marks += counter->count > 0 ? '1' : '0';
+        for (idle_counter* counter : counters) counter->count = 0;
+        return marks;
+    };
+
+    ASSERT_FALSE(window->IsShown());
+    wxTheApp->ProcessIdle();
+    EXPECT_EQ(counts(), "00000");
+
+    window->changescreen(persk::fake_event("Calendar."));
+    counts();
+    wxTheApp->ProcessIdle();
+    EXPECT_EQ(counts(), "00100");
+
+    window->changescreen(persk::fake_event("Settings."));
+    counts();
+    wxTheApp->ProcessIdle();
+    EXPECT_EQ(counts(), "00001");
+
+    ASSERT_TRUE(press_shortcut(wxACCEL_CTRL, 'H'));
+    ASSERT_FALSE(window->IsShown());
+    counts();
+    wxTheApp->ProcessIdle();
+    EXPECT_EQ(counts(), "00000");
+}
