@@ -34,7 +34,8 @@ public:
     // Shows `text`: on the screen now while the field is in sight, else as it comes into sight.
     void show(const wxString& text);
     // Called as the field comes into sight, after the kept text is put in: an owner that does not
-    // work out its text while nobody sees it writes the current one here.
+    // work out its text while nobody sees it writes the current one here. Until then the field's
+    // value is the last text that owner wrote.
     void when_shown(std::function<void()> bring_up_to_date);
     // Whether the field is on the screen: it, its panels and its window all shown.
     bool in_sight() const;

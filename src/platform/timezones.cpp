@@ -12,6 +12,7 @@
 
 #include <date/tz.h>
 
+#include "platform/name_watch.hpp"
 #include "platform/zone_file.hpp"
 #include "platform/zone_rule.hpp"
 
@@ -188,7 +189,20 @@ std::function<local_time()> clock_in(const std::string& zone) {
     };
 }
 
-local_time machine_now() { return now_in(machine_zone()); }
+local_time machine_now() {
+    // The clock of the machine's zone is kept while the zone is: most readings then need no
+    // search of the zone database nor of its rules.
+    static std::mutex guard;
+    static std::string zone;
+    static std::function<local_time()> clock;
+    std::string current = machine_zone();
+    std::lock_guard lock(guard);
+    if (!clock || current != zone) {
+        clock = clock_in(current);
+        zone = std::move(current);
+    }
+    return clock();
+}
 
 local_time at_instant(std::chrono::sys_seconds instant, const std::string& zone) {
     const zone_entry& entry = entry_or_throw(zone);
@@ -230,30 +244,20 @@ std::string machine_zone() {
         if (is_zone(name)) return name;
     }
     // current_zone() resolves every link of the path to /etc/localtime's file, a dozen calls to
-    // the system, and the clock tick asks twice a second: its answer is kept while /etc/localtime
-    // links to the same place.
+    // the system, and the clock tick asks every second: its answer is kept until the kernel tells
+    // of a change to /etc/localtime (or /etc/timezone, which it may read instead).
     static std::mutex kept_guard;
-    static std::string kept_link, kept_name;
-    std::error_code unlinked;
-    const std::string link = std::filesystem::read_symlink("/etc/localtime", unlinked).string();
-    if (!unlinked) {
-        std::lock_guard lock(kept_guard);
-        if (link == kept_link && !kept_name.empty()) return kept_name;
-    }
+    static name_watch zone_files({"/etc/localtime", "/etc/timezone"});
+    static std::string kept_name;
+    std::lock_guard lock(kept_guard);
+    if (!zone_files.changed() && !kept_name.empty()) return kept_name;
+    kept_name = "UTC";
     try {
-        auto name = date::current_zone()->name();
-        if (is_zone(name)) {
-            if (!unlinked) {
-                std::lock_guard lock(kept_guard);
-                kept_link = link;
-                kept_name = name;
-            }
-            return name;
-        }
+        if (auto name = date::current_zone()->name(); is_zone(name)) kept_name = name;
     } catch (const std::runtime_error&) {
         // no readable /etc/localtime
     }
-    return "UTC";
+    return kept_name;
 }
 
 std::vector<std::string> zones_of_country(const std::string& code) {

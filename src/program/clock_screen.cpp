@@ -98,8 +98,7 @@ void Mywin::setup_time() {
         clocks->Select(0);
     }
 
-    timer2.SetOwner(this);
-    Bind(wxEVT_TIMER, &Mywin::handle_temptime, this, timer2.GetId());
+    timer2.on_time([this] { handle_temptime(); });
     // Armed by its own passes for just after the turn of each second, the moment the main tick
     // lands on too: the two are met in one wake-up.
     timer2.StartOnce(next_tick_delay());
@@ -133,7 +132,7 @@ void Mywin::show_time_of(const std::string& zone) {
     program::write_if_changed(temptime, dalvo::format_time(now.hour, now.minute, now.second));
 }
 
-void Mywin::handle_temptime(wxTimerEvent&) {
+void Mywin::handle_temptime() {
     timer2.StartOnce(next_tick_delay());
     // Rewritten only while someone can see it: not while another screen or a sub-screen covers
     // the Clock screen, nor while the window is hidden. The field asks for the current time the

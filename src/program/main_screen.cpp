@@ -28,8 +28,8 @@ void Mywin::setup_main() {
     info1 = make_screen_list(mainpanel, 0);
     top->Add(info1, 1, left_row, 5);
 
-    // The tick writes the three fields every second; out of sight they keep their text until
-    // they show again (live_field).
+    // The tick writes the three fields every second while they are in sight; out of sight their
+    // texts are worked out as they show again (live_field).
     time_row->Add(new wxStaticText(mainpanel, -1, "Time."), 0, centre_row, 5);
     clock = new platform::live_field(mainpanel);
     platform::set_accessible_name(clock, "Time.");
@@ -50,6 +50,15 @@ void Mywin::setup_main() {
     status->Bind(wxEVT_SET_FOCUS, &Mywin::statusfocus, this);
     status->Bind(wxEVT_KILL_FOCUS, &Mywin::statusend, this);
     top->Add(status, 1, right_row, 5);
+    for (platform::live_field* field : {clock, date, status}) {
+        field->when_shown([this] {
+            try {
+                write_main_fields(read_clock(), read_epoch());
+            } catch (const std::exception&) {
+                // as a failed pass: the fields keep what they show
+            }
+        });
+    }
 
     auto* resync_button = new wxButton(mainpanel, -1, "Resync.");
     resync_button->Bind(wxEVT_BUTTON, &Mywin::resync, this);
@@ -69,8 +78,7 @@ void Mywin::setup_main() {
     // shown before that, it would keep its first tiny size and squeeze its controls.
     mainpanel->Hide();
 
-    timer.SetOwner(this);
-    Bind(wxEVT_TIMER, &Mywin::handle_time, this, timer.GetId());
+    timer.on_time([this] { handle_time(); });
     start_tick_timer();
 }
 

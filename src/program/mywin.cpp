@@ -167,6 +167,10 @@ void Mywin::release_field_handlers() {
     release(status, &Mywin::statusfocus, &Mywin::statusend);
     release(temptime, &Mywin::temptimefocus, &Mywin::temptimeend);
     release(t4, &Mywin::lyricsfocus, &Mywin::lyricsend);
+    // Nor may a field that asks this window for its text as it shows ask it then.
+    for (wxTextCtrl* field : std::initializer_list<wxTextCtrl*>{clock, date, status, temptime}) {
+        if (auto* live = dynamic_cast<platform::live_field*>(field)) live->when_shown(nullptr);
+    }
 }
 
 bool Mywin::on_ui(std::function<void()> work) {

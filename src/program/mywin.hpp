@@ -27,9 +27,11 @@
 #include "persk/persk.hpp"
 #include "persk/types.hpp"
 #include "persk/window.hpp"
+#include "platform/display_field.hpp"
 #include "platform/timezones.hpp"
 #include "platform/ui_list.hpp"
 #include "program/alert_turns.hpp"
+#include "program/call_timer.hpp"
 #include "program/text.hpp"
 
 namespace program {
@@ -104,7 +106,7 @@ public:
     wxAcceleratorTable accel_tbl;
 
     // The one-second tick (tick.cpp).
-    void handle_time(wxTimerEvent& event);
+    void handle_time();
     void tick_pass();
     void start_tick_timer();
     // Milliseconds to just after the turn of the next second, where every pass lands.
@@ -113,6 +115,8 @@ public:
     // Whether the Main Screen is shown and no other screen or sub-screen is.
     bool main_screen_alone() const;
     void fire_due_alarms(const platform::tz::local_time& reading);
+    // The Main Screen's Time, Date and Status as of `reading` and the system time `now`.
+    void write_main_fields(const platform::tz::local_time& reading, double now);
     void chime(int minute);
     void scan_reminders(const platform::tz::local_time& reading);
     // Refills the Calendar days and the Events list when the store or the day changed since.
@@ -208,6 +212,8 @@ private:
     program::alert_turns alert_turns_{[this](std::function<void()> work) { CallAfter(std::move(work)); }};
     // Seconds of the local wall clock (days and seconds of the day) at the tick's previous pass.
     std::optional<long long> last_alarm_pass_;
+    // A wake-up request was found that could not be removed: it is looked at again next pass.
+    bool wake_request_left_ = false;
     // Fixed command identifiers of the shortcuts.
     struct shortcut_ids {
         int alt[5];

@@ -1,8 +1,10 @@
 #include "program/single_copy.hpp"
 
 #include <map>
+#include <memory>
 #include <mutex>
 
+#include "platform/name_watch.hpp"
 #include "platform/paths.hpp"
 #include "platform/runtime_files.hpp"
 
@@ -82,6 +84,18 @@ const std::vector<std::filesystem::path>& wake_requests(const std::filesystem::p
         if (auto own = platform::runtime_files::for_data_folder(folder, ".wake")) place->second.push_back(*own);
     }
     return place->second;
+}
+
+bool wake_requests_may_wait(const std::string& folder) {
+    static std::mutex mutex;
+    static std::string watched;
+    static std::unique_ptr<platform::name_watch> watch;
+    std::lock_guard lock(mutex);
+    if (!watch || watched != folder) {
+        watch = std::make_unique<platform::name_watch>(wake_requests(folder));
+        watched = folder;
+    }
+    return watch->changed();
 }
 
 }  // namespace program::single_copy

@@ -95,7 +95,7 @@ void Mywin::start_tick_timer() {
     timer.StartOnce(next_tick_delay());
 }
 
-void Mywin::handle_time(wxTimerEvent&) {
+void Mywin::handle_time() {
     // Started again first: the passes go on while a reminder box of this pass is open.
     start_tick_timer();
     try {
@@ -111,7 +111,9 @@ void Mywin::handle_time(wxTimerEvent&) {
 
 void Mywin::tick_pass() {
     wake_up();
-    fire_due_alarms(read_clock());
+    // One reading of the clock serves the whole pass: each costs a look at the machine's zone.
+    platform::tz::local_time reading = read_clock();
+    fire_due_alarms(reading);
     let_finished_sounds_go();
 
     int finished_sync = 1;
@@ -120,33 +122,20 @@ void Mywin::tick_pass() {
         update_days(0);
         lists_store_key_ = shown_store_key();
         compact_store();
+        reading = read_clock();  // a refill of a large store takes a while
     }
 
     const double now = read_epoch();
-    std::string services = "Syncing:";
-    {
-        std::lock_guard lock(persk::state_mutex);
-        if (persk::gao) services += " Google Calendar,";
-        if (persk::mao) services += " Microsoft Calendar,";
-    }
-    if (services == "Syncing:") services += " None.";
-    program::write_if_changed(status, "Time until next sync: " + dalvo::english_time(persk::sync_time - now) + ". " + services);
+    // Worked out only while someone can see them: the fields ask for their texts as they come
+    // into sight.
+    if (clock->in_sight()) write_main_fields(reading, now);
 
     if (persk::sync_time < now) {
         persk::sync_time = now + 3600;
         if (sync_work) program::workers::start("sync", sync_work);
     }
 
-    const platform::tz::local_time reading = read_clock();
-    const std::string time_text = dalvo::format_time(reading.hour, reading.minute, reading.second);
-    const std::string date_text = persk::days.at(static_cast<size_t>(reading.weekday)) + ", " +
-                                  persk::months.at(static_cast<size_t>(reading.month - 1)) + " " +
-                                  dalvo::ordinal(reading.day) + " " + std::to_string(reading.year);
-
     if (reading.second == 0) chime(reading.minute);
-
-    program::write_if_changed(date, date_text);
-    program::write_if_changed(clock, time_text);
 
     if (persk::last_reminder == reading.minute) return;
     // Until the loader has filled the store there is nothing to scan; the minute is scanned at
@@ -162,8 +151,23 @@ void Mywin::tick_pass() {
     }
 }
 
+void Mywin::write_main_fields(const platform::tz::local_time& reading, double now) {
+    std::string services = "Syncing:";
+    {
+        std::lock_guard lock(persk::state_mutex);
+        if (persk::gao) services += " Google Calendar,";
+        if (persk::mao) services += " Microsoft Calendar,";
+    }
+    if (services == "Syncing:") services += " None.";
+    program::write_if_changed(status, "Time until next sync: " + dalvo::english_time(persk::sync_time - now) + ". " + services);
+    program::write_if_changed(date, persk::days.at(static_cast<size_t>(reading.weekday)) + ", " +
+                                        persk::months.at(static_cast<size_t>(reading.month - 1)) + " " +
+                                        dalvo::ordinal(reading.day) + " " + std::to_string(reading.year));
+    program::write_if_changed(clock, dalvo::format_time(reading.hour, reading.minute, reading.second));
+}
+
 void Mywin::chime(int minute) {
-    // A chime that cannot sound costs only itself: the pass goes on to the fields and the scan.
+    // A chime that cannot sound costs only itself: the pass goes on to the scan.
     try {
         if (!dalvo::bong(minute)) return;
         const std::string file = "sounds/" + persk::bongsound + ".ogg";
@@ -195,12 +199,15 @@ void Mywin::refresh_lists_if_changed(const platform::tz::local_time& reading) {
 }
 
 void Mywin::wake_up() {
+    if (!program::single_copy::wake_requests_may_wait(persk::path) && !wake_request_left_) return;
+    wake_request_left_ = false;
     bool asked = false;
     for (const std::filesystem::path& request : program::single_copy::wake_requests(persk::path)) {
         std::error_code error;
         if (!std::filesystem::exists(request, error)) continue;
         // Removed first: a request that cannot be removed shows nothing and is met again next pass.
         if (std::filesystem::remove(request, error) && !error) asked = true;
+        else wake_request_left_ = true;
     }
     if (!asked) return;
     try {

@@ -108,8 +108,7 @@ TEST_F(clock_screen, the_field_shows_the_focused_clock_in_the_chosen_form) {
         persk::show_seconds = each.seconds;
         zone_time = each.time;
         zones_asked.clear();
-        wxTimerEvent tick;
-        win->handle_temptime(tick);
+        win->handle_temptime();
         EXPECT_EQ(win->temptime->GetValue().utf8_string(), each.text);
         EXPECT_EQ(zones_asked, strings{"Europe/Paris"});
     }
@@ -120,8 +119,7 @@ TEST_F(clock_screen, the_focused_row_decides_not_the_selected_one) {
     win->clocks->Focus(2);
     EXPECT_TRUE(win->clocks->IsSelected(2));  // the selection goes with the focus
     zones_asked.clear();
-    wxTimerEvent tick;
-    win->handle_temptime(tick);
+    win->handle_temptime();
     EXPECT_EQ(zones_asked, strings{"America/Chicago"});
 
     // Selecting a row shows that row's time at once.
@@ -135,36 +133,34 @@ TEST_F(clock_screen, the_focused_row_decides_not_the_selected_one) {
 TEST_F(clock_screen, an_unknown_zone_or_no_focused_row_leaves_the_field_as_it_is) {
     open({"Nowhere/Atlantis", "Europe/Paris"});
     win->temptime->ChangeValue("before");
-    wxTimerEvent tick;
-    win->handle_temptime(tick);
+    win->handle_temptime();
     EXPECT_EQ(win->temptime->GetValue(), "before");
 
     persk::clocks.clear();
     win->fill_clocks();
     zones_asked.clear();
-    win->handle_temptime(tick);
+    win->handle_temptime();
     EXPECT_TRUE(zones_asked.empty());
     EXPECT_EQ(win->temptime->GetValue(), "before");
 }
 
 TEST_F(clock_screen, the_field_is_rewritten_only_while_the_clock_screen_is_shown) {
     open({"Europe/Paris", "Asia/Tokyo"});
-    wxTimerEvent tick;
     zone_time = at(1, 2, 3);
-    win->handle_temptime(tick);
+    win->handle_temptime();
     EXPECT_EQ(win->temptime->GetValue(), "01:02:03");
     win->changescreen(persk::fake_event("Main Screen."));
     zone_time = at(4, 5, 6);
     zones_asked.clear();
-    win->handle_temptime(tick);
+    win->handle_temptime();
     EXPECT_EQ(win->temptime->GetValue(), "01:02:03");
     EXPECT_TRUE(zones_asked.empty());
     win->changescreen(persk::fake_event("Clock."));
-    win->handle_temptime(tick);
+    win->handle_temptime();
     EXPECT_EQ(win->temptime->GetValue(), "04:05:06");
     win->Hide();
     zone_time = at(7, 8, 9);
-    win->handle_temptime(tick);
+    win->handle_temptime();
     EXPECT_EQ(win->temptime->GetValue(), "04:05:06");
 }
 
@@ -184,12 +180,11 @@ TEST_F(clock_screen, the_current_time_out_of_sight_is_not_rewritten_and_is_curre
         {"the stopwatch shown", 2, "02:00:04", [&] { press(button(win->timepanel, "Stopwatch.")); },
          [&] { press(button(win->stopwatchpanel, "Close.")); }},
     };
-    wxTimerEvent tick;
     for (const auto& way : ways) {
         const int hour = way.hour;
         SCOPED_TRACE(way.way);
         zone_time = at(hour, 0, 0);
-        win->handle_temptime(tick);
+        win->handle_temptime();
         ASSERT_EQ(gui_test::screen_text(win->temptime), win->temptime->GetValue().utf8_string());
         const std::string before = gui_test::screen_text(win->temptime);
 
@@ -199,7 +194,7 @@ TEST_F(clock_screen, the_current_time_out_of_sight_is_not_rewritten_and_is_curre
             gui_test::field_watch watch(win->temptime);
             for (int second = 1; second <= 3; ++second) {
                 zone_time = at(hour, 0, second);
-                win->handle_temptime(tick);
+                win->handle_temptime();
             }
             EXPECT_EQ(watch.writes(), 0);
             EXPECT_EQ(watch.text_changes(), 0);
@@ -332,8 +327,7 @@ TEST_F(clock_screen, a_command_from_elsewhere_does_nothing) {
 
 TEST_F(clock_screen, the_time_field_refuses_typing_while_focused) {
     open({"Europe/Paris", "Asia/Tokyo"});
-    wxTimerEvent tick;
-    win->handle_temptime(tick);
+    win->handle_temptime();
     focus(win->temptime);
     EXPECT_FALSE(win->temptime->IsEditable());
     key('a');
@@ -341,7 +335,7 @@ TEST_F(clock_screen, the_time_field_refuses_typing_while_focused) {
     EXPECT_EQ(win->temptime->GetValue(), "14:05:09");
     // The tick still writes while it is read-only.
     zone_time = at(14, 5, 10);
-    win->handle_temptime(tick);
+    win->handle_temptime();
     EXPECT_EQ(win->temptime->GetValue(), "14:05:10");
     focus(win->clocks);
     EXPECT_TRUE(win->temptime->IsEditable());

@@ -89,7 +89,14 @@ TEST_F(main_screen, hide_window_hides_on_any_screen_and_the_tick_goes_on) {
     window->hidew(press);
     EXPECT_FALSE(window->IsShown());
     EXPECT_EQ(persk::which, "Calendar.");
-    window->tick_pass();
+    int syncs = 0;
+    window->sync_work = [&] { ++syncs; };
+    window->tick_pass();  // sync_time is 0: the pass starts a sync, hidden as the window is
+    program::workers::join_all();
+    EXPECT_EQ(syncs, 1);
+    // The Main Screen's time, not worked out while hidden, is current as it shows again.
+    window->changescreen(persk::fake_event("Main Screen."));
+    window->Show();
     EXPECT_EQ(window->clock->GetValue(), "10:00:30");
 }
 

@@ -68,6 +68,11 @@ protected:
     void SetUp() override {
         platform::open_audio();
         window_fixture::SetUp();
+        // On the screen, as after a start: the passes write the Main Screen's fields, which they
+        // leave alone while nobody can see them.
+        window->changescreen(persk::fake_event("Main Screen."));
+        window->Show();
+        ASSERT_TRUE(gui_test::pump_until([&] { return window->clock->in_sight(); }));
     }
     // One pass at the given local time, with the system time moved on by as much.
     void pass_at(const platform::tz::local_time& at) {
@@ -507,8 +512,8 @@ TEST_F(tick, fields_out_of_sight_are_not_rewritten_and_are_current_the_moment_th
         EXPECT_EQ(on_screen(), before);
         const std::string next_day = day == 1 ? "Saturday, March 2nd 2024" : "Sunday, March 3rd 2024";
         const std::vector<std::string> last_pass{"00:00:01", next_day, status_text()};
-        // What the tick wrote is the fields' value all the same.
-        EXPECT_EQ(window->clock->GetValue().utf8_string(), last_pass[0]);
+        // Nothing was worked out for them: their value is what they show.
+        EXPECT_EQ(window->clock->GetValue().utf8_string(), before[0]);
 
         time_at_focus.reset();
         way.come_back();
