@@ -23,7 +23,9 @@
 //     xvfb-run -a -s "-screen 0 1280x1024x24 -extension GLX" build/bin/idle_bench
 // (one command line).
 // The listener runs on /usr/bin/python3 with pyatspi.
-// Options: --events N (10000), --seconds S (60, the idle span), --settle S (10, before the span),
+// Options: --events N (10000), --seconds S (300, the idle span: a hidden copy uses some 20 ms of
+// CPU a minute, which one cold pass of the minute's scan or a busy moment of the machine moves by
+// a tenth), --settle S (10, before the span),
 // --starts N (7, starts timed for the map), --listener 0|1 (1: a screen reader listens).
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -61,7 +63,7 @@ using clock_type = std::chrono::steady_clock;
 
 struct options {
     int events = 10000;
-    int seconds = 60;
+    int seconds = 300;
     int settle = 10;
     int starts = 7;
     bool listener = true;

@@ -99,6 +99,7 @@ void Mywin::setup_time() {
     }
 
     timer2.on_time([this] { handle_temptime(); });
+    timer2.idle_after([this] { return IsShown(); });
     // Armed by its own passes for just after the turn of each second, the moment the main tick
     // lands on too: the two are met in one wake-up.
     timer2.StartOnce(next_tick_delay());

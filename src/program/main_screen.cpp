@@ -79,6 +79,8 @@ void Mywin::setup_main() {
     mainpanel->Hide();
 
     timer.on_time([this] { handle_time(); });
+    // The idle pass is for the windows shown; a hidden window takes its own as it shows again.
+    timer.idle_after([this] { return IsShown(); });
     start_tick_timer();
 }
 

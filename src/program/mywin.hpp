@@ -27,11 +27,11 @@
 #include "persk/persk.hpp"
 #include "persk/types.hpp"
 #include "persk/window.hpp"
+#include "platform/call_timer.hpp"
 #include "platform/display_field.hpp"
 #include "platform/timezones.hpp"
 #include "platform/ui_list.hpp"
 #include "program/alert_turns.hpp"
-#include "program/call_timer.hpp"
 #include "program/text.hpp"
 
 namespace program {

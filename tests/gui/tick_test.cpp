@@ -9,6 +9,8 @@
 #include <thread>
 #include <vector>
 
+#include <wx/app.h>
+#include <wx/app.h>
 #include <wx/uiaction.h>
 
 #include <gtk/gtk.h>
@@ -69,11 +71,22 @@ protected:
         platform::open_audio();
         window_fixture::SetUp();
         // On the screen, as after a start: the passes write the Main Screen's fields, which they
-        // leave alone while nobody can see them.
+        // leave alone while nobody can see them. The display's word that the window is mapped
+        // comes later, and the toolkit takes it as the window shown: a hide before it would be
+        // undone, so it is waited for.
+        const gulong heard = g_signal_connect(window->GetHandle(), "map-event",
+                                              G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer seen) {
+                                                  *static_cast<bool*>(seen) = true;
+                                                  return FALSE;
+                                              }),
+                                              &mapped_);
         window->changescreen(persk::fake_event("Main Screen."));
         window->Show();
-        ASSERT_TRUE(gui_test::pump_until([&] { return window->clock->in_sight(); }));
+        const bool shown = gui_test::pump_until([&] { return mapped_ && window->clock->in_sight(); });
+        g_signal_handler_disconnect(window->GetHandle(), heard);
+        ASSERT_TRUE(shown);
     }
+    bool mapped_ = false;
     // One pass at the given local time, with the system time moved on by as much.
     void pass_at(const platform::tz::local_time& at) {
         set_time(at);
@@ -434,6 +447,42 @@ TEST_F(tick, a_second_in_which_nothing_changes_writes_no_field_and_refreshes_no_
     pass_at(reading(2024, 3, 2, 0, 0, 1));
     EXPECT_EQ(recorder()->calls, std::vector<std::string>{"update_days"});
     EXPECT_GT(date_writes.writes(), 0);
+}
+
+// The toolkit's idle pass after a pass goes over the windows shown; with the window hidden it would
+// walk nothing, so the tick starts none. The real timer drives the passes here.
+TEST_F(tick, the_real_timers_passes_start_the_toolkits_idle_pass_only_while_the_window_is_shown) {
+    int passes = 0;
+    window->read_epoch = [&] {
+        ++passes;
+        return epoch_now;
+    };
+    int idle_passes = 0;
+    const std::function<void(wxIdleEvent&)> count_idle = [&](wxIdleEvent& event) {
+        ++idle_passes;
+        event.Skip();
+    };
+    const auto settle = [] {
+        // Every event the display has for us queued, then everything ready dispatched.
+        gdk_display_sync(gdk_display_get_default());
+        while (g_main_context_iteration(nullptr, FALSE)) {
+        }
+    };
+    wxTheApp->Bind(wxEVT_IDLE, count_idle);
+    for (const bool shown : {false, true, false}) {
+        SCOPED_TRACE(shown ? "shown" : "hidden");
+        window->Show(shown);
+        gui_test::pump(20);
+        settle();
+        idle_passes = 0;
+        const int before = passes;
+        window->start_tick_timer();
+        while (passes == before) g_main_context_iteration(nullptr, TRUE);
+        window->timer.Stop();
+        settle();
+        EXPECT_EQ(idle_passes > 0, shown);
+    }
+    wxTheApp->Unbind(wxEVT_IDLE, count_idle);
 }
 
 // Fields nobody can see, their window hidden or another screen shown, are not rewritten each
