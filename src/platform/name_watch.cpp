@@ -23,8 +23,8 @@ name_watch::name_watch(const std::vector<std::filesystem::path>& files) {
         const std::filesystem::path place = file.has_parent_path() ? file.parent_path() : ".";
         folders_[place].names.insert(file.filename());
     }
+    // The folders are watched from the first look on, which tells the caller to look itself.
     queue_ = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-    if (queue_ >= 0) watch_all();
 }
 
 name_watch::~name_watch() {
@@ -43,8 +43,7 @@ bool name_watch::watch_all() {
 
 bool name_watch::changed() {
     if (queue_ < 0) return true;
-    bool changed = first_;
-    first_ = false;
+    bool changed = false;
     // Aligned for the records the kernel writes into it.
     alignas(inotify_event) char buffer[4096];
     while (true) {

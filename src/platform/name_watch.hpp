@@ -33,7 +33,6 @@ private:
     bool watch_all();
 
     int queue_ = -1;
-    bool first_ = true;
     std::map<std::filesystem::path, folder> folders_;
 };
 

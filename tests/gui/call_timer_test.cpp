@@ -10,7 +10,6 @@
 #include <glib.h>
 #include <wx/app.h>
 
-#include "gui/support/pump.hpp"
 #include "platform/call_timer.hpp"
 
 namespace {
@@ -23,7 +22,6 @@ struct call_timer : ::testing::Test {
     };
 
     void SetUp() override {
-        gui_test::pump(20);
         settle();
         wxTheApp->Bind(wxEVT_IDLE, count_idle);
         idle_passes = 0;

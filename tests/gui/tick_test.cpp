@@ -472,7 +472,6 @@ TEST_F(tick, the_real_timers_passes_start_the_toolkits_idle_pass_only_while_the_
     for (const bool shown : {false, true, false}) {
         SCOPED_TRACE(shown ? "shown" : "hidden");
         window->Show(shown);
-        gui_test::pump(20);
         settle();
         idle_passes = 0;
         const int before = passes;
